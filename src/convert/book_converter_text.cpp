@@ -1,0 +1,174 @@
+// Convert to PDF (text): each chapter file printed once by the engine, merged into one document.
+#include "convert/book_converter.h"
+
+#include "book/book_paths.h"
+#include "book/string_fields.h"
+#include "diagnostics/log.h"
+#include "jpeg2pdf2/jpeg2pdf2.h"
+#include "text_pdf/merge_chapter_pdfs.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace qm {
+
+namespace {
+
+// A CSS pixel is 1/96 inch; the engine prints it as 3/4 of a point.
+constexpr double kPointsPerPixel = 0.75;
+// The tallest page common viewers take.
+constexpr double kTallestPagePoints = 14400;
+constexpr double kHalfInch = 36;
+
+Paper PaperOf(PaperKind kind) {
+    if (kind == PaperKind::Letter) {
+        return {612, 792, kHalfInch};
+    }
+    return {595.28, 841.89, kHalfInch}; // A4
+}
+
+} // namespace
+
+bool BookConverter::PrintFile(std::int32_t row, const std::string& pdfPath) {
+    const ChapterLink link = SplitChapterLink(Trim(c_.toc.Cell(2, row)));
+    Paper paper = PaperOf(options.paper);
+    if (options.paper == PaperKind::Chapter) {
+        // As wide as the page, or the content where it is wider, and as tall as the chapter is laid out there.
+        struct Restore {
+            BrowserView& browser;
+            int height = browser.ViewHeight();
+            int width = browser.ViewWidth();
+            ~Restore() {
+                browser.SetViewHeight(height);
+                browser.SetViewWidth(width);
+            }
+        } restore{c_.browser};
+        DocumentLayout layout = c_.browser.LayOut(pageWidth_, viewportHeight_);
+        if (layout.width > pageWidth_) {
+            layout = c_.browser.LayOut(layout.width, viewportHeight_);
+        }
+        c_.browser.EndCapture();
+        paper = {std::max(layout.width, pageWidth_) * kPointsPerPixel,
+                 std::min(kTallestPagePoints, std::max(1, layout.height) * kPointsPerPixel), 0};
+    }
+    const auto found = anchorsByFile_.find(link.file);
+    c_.browser.PrintToPdf(pdfPath, paper, found == anchorsByFile_.end() ? std::vector<std::string>() : found->second);
+    return true;
+}
+
+void BookConverter::PrintChapters(ConversionResult& result, std::vector<std::string>& files,
+                                  std::vector<int>& printedAs) {
+    const std::vector<std::int32_t> rows = ChapterRows();
+    FindAnchors(rows);
+    // Each file once, where its first row stands; the other rows into it become places in it.
+    std::map<std::string, std::size_t> index;
+    std::vector<std::int32_t> firstRows;
+    for (const std::int32_t row : rows) {
+        const std::string file = SplitChapterLink(Trim(c_.toc.Cell(2, row))).file;
+        if (index.emplace(file, files.size()).second) {
+            files.push_back(file);
+            firstRows.push_back(row);
+        }
+    }
+    printedAs.assign(files.size(), -1);
+    progress_ = 0;
+    c_.window.ShowProgress(std::max(static_cast<int>(files.size()), 1));
+    const auto count = static_cast<int>(files.size());
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        ThrowIfCancelled();
+        const std::int32_t row = firstRows[n];
+        if (onChapter) {
+            onChapter({row, static_cast<int>(n) + 1, count, c_.toc.Cell(1, row)});
+        }
+        log::Step step(log::Area::Convert, "printed " + files[n]);
+        c_.chapters.ShowRow(row);
+        const bool loaded = c_.pump.WaitUntil([this] { return c_.state.flag_complete == 1 || cancelled_; },
+                                              options.chapterTimeout + std::chrono::seconds(1));
+        ThrowIfCancelled();
+        std::string failure;
+        if (!loaded) {
+            c_.browser.Renew();
+            failure = "did not finish loading within " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options.chapterTimeout).count()) +
+                      " seconds";
+        } else {
+            c_.chapters.TakeCompletion();
+            if (!c_.chapters.LoadFailure().empty()) {
+                failure = "could not be shown: " + c_.chapters.LoadFailure();
+            }
+        }
+        if (failure.empty()) {
+            const std::string pdf = c_.tempJPG() + "/" + std::to_string(n + 1) + ".pdf";
+            try {
+                PrintFile(row, pdf);
+                printedAs[n] = static_cast<int>(result.written.size());
+                result.written.push_back(pdf);
+            } catch (const PageNotAnswering& error) {
+                c_.browser.Renew();
+                failure = error.what();
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+        }
+        if (!failure.empty()) {
+            // Every row into the file goes without its page.
+            for (const std::int32_t other : rows) {
+                if (SplitChapterLink(Trim(c_.toc.Cell(2, other))).file == files[n]) {
+                    Skip(result, other, failure);
+                }
+            }
+        }
+        Advance();
+    }
+    std::sort(result.missing.begin(), result.missing.end(),
+              [](const MissingChapter& a, const MissingChapter& b) { return a.row < b.row; });
+}
+
+void BookConverter::MergeTextPdf(ConversionResult& result, const std::vector<std::string>& files,
+                                 const std::vector<int>& printedAs) {
+    if (result.written.empty()) {
+        result.pdfResult = pdfNoFiles;
+        return;
+    }
+    // A document of text is read as a whole, its bookmarks and page numbers running through it: one with
+    // chapters missing would pass for the book, so none is written.
+    if (!result.missing.empty()) {
+        return;
+    }
+    std::vector<OutlineEntry> outline;
+    for (const std::int32_t row : ChapterRows()) {
+        const ChapterLink link = SplitChapterLink(Trim(c_.toc.Cell(2, row)));
+        const auto file = std::find(files.begin(), files.end(), link.file) - files.begin();
+        const int chapter = printedAs[static_cast<std::size_t>(file)];
+        if (chapter < 0) {
+            continue;
+        }
+        OutlineEntry entry;
+        entry.title = c_.toc.Cell(1, row);
+        entry.level = c_.toc.Level(row);
+        entry.chapter = chapter;
+        // The engine names a destination after the anchor as the link spells it, escapes decoded.
+        entry.destination = PercentDecode(link.fragment);
+        outline.push_back(entry);
+    }
+    const BookMetadata book = metadata ? metadata() : BookMetadata{};
+    DocumentInfo info{book.title, book.author, book.language, "Quillmark " QUILLMARK_VERSION};
+    progress_ = 0;
+    c_.window.ShowProgress(static_cast<int>(result.written.size()));
+    log::Step step(log::Area::Pdf,
+                   "merged " + std::to_string(result.written.size()) + " chapters into " + result.output);
+    try {
+        MergeChapterPdfs(result.written, outline, info, result.output, [this](int, int) {
+            c_.pump.ProcessEvents();
+            ThrowIfCancelled();
+            Advance();
+        });
+        result.pdfResult = pdfDone;
+    } catch (const std::runtime_error& error) {
+        result.pdfResult = pdfAborted;
+        result.pdfCause = error.what();
+    }
+}
+
+} // namespace qm
