@@ -125,6 +125,7 @@ private slots:
             form.WebBrowser1->SetViewWidth(maximised.width());
         }
         const QSize viewSize = form.WebBrowser1->size();
+        const QString shown = window.PagePath();
         QTemporaryDir out;
         const std::string pdf = out.filePath("Sample.pdf").toStdString();
         window.dialogs.saveAnswers = {pdf};
@@ -144,7 +145,9 @@ private slots:
             QCOMPARE(page.width, maximised.width());
             QCOMPARE(page.height, heights[row - 1]);
         }
-        QCOMPARE(form.state.WebZoom, 1.0);
+        // The conversion drew in a page of its own: the reader's page, its zoom and its size are as they were.
+        QCOMPARE(form.state.WebZoom, 1.4);
+        QCOMPARE(window.PagePath(), shown);
         QCOMPARE(form.WebBrowser1->size(), viewSize);
         QVERIFY(!form.ProgressBar1->isVisible());
         QVERIFY(form.StringGrid1->isEnabled());
@@ -224,7 +227,7 @@ private slots:
         }
     }
 
-    void aRunningConversionLocksInputAndEscCancelsIt() {
+    void aConversionLeavesTheReaderReadingAndEscCancelsIt() {
         test::ReadingWindow window;
         TForm1& form = *window.form;
         window.Open(kSampleBook);
@@ -232,10 +235,17 @@ private slots:
         QTemporaryDir out;
         window.dialogs.saveAnswers = {out.filePath("Sample.jpg").toStdString()};
         bool locked = false;
+        bool read = false;
         form.Converter().onChapter = [&](const ChapterStep& step) {
-            if (step.number == 3) {
-                locked = !form.StringGrid1->isEnabled() && !form.ImageOpen->isEnabled();
+            if (step.number == 2) {
+                // The reader reads on meanwhile: another chapter, shown in the reader's view, and the zoom.
+                locked = form.StringGrid1->isEnabled() && !form.ImageOpen->isEnabled();
+                form.state.flag_complete = 0;
+                form.toc.SetCurrentRow(4);
                 form.ImageZoomInClick();
+            }
+            if (step.number == 3) {
+                read = form.state.flag_complete == 1 && window.PagePath().contains("/Text/chapter3.");
                 QTest::keyClick(&form, Qt::Key_Escape);
             }
         };
@@ -243,12 +253,39 @@ private slots:
         form.ConverttoJPG1->trigger();
 
         QVERIFY(locked);
-        QCOMPARE(form.state.WebZoom, 1.0);
+        QVERIFY(read);
+        QCOMPARE(form.state.WebZoom, 1.2);
         QVERIFY(QDir(out.path()).isEmpty());
         QCOMPARE(window.dialogs.messages.size(), std::size_t{1});
         QCOMPARE(window.dialogs.messages[0].text, std::string("\rThe conversion was cancelled; nothing was written."));
         QVERIFY(form.StringGrid1->isEnabled());
         QVERIFY(!form.Converter().Running());
+    }
+
+    // A conversion asked for while one runs starts when it ends.
+    void aSecondConversionWaitsForTheFirst() {
+        test::ReadingWindow window;
+        TForm1& form = *window.form;
+        window.Open(kSampleBook);
+        QTemporaryDir out;
+        window.dialogs.saveAnswers = {out.filePath("First.pdf").toStdString(),
+                                      out.filePath("Second.jpg").toStdString()};
+        bool asked = false;
+        form.Converter().onChapter = [&](const ChapterStep& step) {
+            if (step.number == 2 && !asked) {
+                asked = true;
+                form.ConverttoJPG1->trigger();
+                QCOMPARE(window.dialogs.saveRequests.size(), std::size_t{1});
+            }
+        };
+
+        form.ConverttoPDF1->trigger();
+
+        QVERIFY(QFile::exists(out.filePath("First.pdf")));
+        QTRY_COMPARE_WITH_TIMEOUT(window.dialogs.saveRequests.size(), std::size_t{2}, test::kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Converter().Running() && QFile::exists(out.filePath("Second5.jpg")),
+                                 test::kLoadTimeoutMs);
+        QCOMPARE(window.dialogs.messages.size(), std::size_t{2});
     }
 
     void closingTheWindowCancelsTheConversionAndCloses() {
