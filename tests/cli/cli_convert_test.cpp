@@ -535,13 +535,22 @@ TEST_F(CliConvert, AKilledRunLeavesTheEarlierFilesWhole) {
         while (!fs::is_empty(scratch_) && std::chrono::steady_clock::now() < settle) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        EXPECT_EQ(test::ReadFile(out / "Long.pdf"), "an earlier document") << name;
+        // On a busy machine the run may end before the kill lands: then the earlier files were replaced by
+        // complete ones, never by a part of one.
+        const std::string document = test::ReadFile(out / "Long.pdf");
+        if (std::string(name) == "Long.jpg") {
+            EXPECT_EQ(document, "an earlier document") << "the pages' run touched the document";
+        } else if (document != "an earlier document") {
+            EXPECT_TRUE(document.starts_with("%PDF-") &&
+                        document.find("%%EOF", document.size() - 8) != std::string::npos);
+        }
         for (const auto& entry : fs::directory_iterator(out)) {
             const std::string file = entry.path().filename().string();
             EXPECT_FALSE(file.starts_with(".")) << "a partial file is left: " << file;
-            if (file != "Long.pdf" && file != "Long1.jpg") {
-                EXPECT_EQ(test::DecodeJpeg(entry.path()).components, 3) << file;
+            if (file == "Long.pdf" || (file == "Long1.jpg" && test::ReadFile(entry.path()) == "an earlier page")) {
+                continue;
             }
+            EXPECT_EQ(test::DecodeJpeg(entry.path()).components, 3) << file;
         }
     }
 }

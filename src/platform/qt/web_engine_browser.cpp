@@ -56,6 +56,8 @@ constexpr int kUserInputValidMs = 2000;
 // How long a shown page may take to answer once the next document is asked for: an answer takes milliseconds,
 // a page that is still busy after this is taken for one that hangs.
 constexpr int kSignOfLifeMs = 2000;
+// How often a page still loading is asked for a sign of life; a period without one ends its load.
+constexpr int kLoadingLifeMs = 2500;
 // A wheel turn this long after the last one is a fresh move: the reader turned it again on purpose.
 constexpr int kWheelPauseMs = 250;
 
@@ -105,7 +107,7 @@ QString HtmlEscaped(const std::string& text) {
 
 WebEngineBrowser::WebEngineBrowser(QWidget* parent)
     : QWebEngineView(parent), networkLocked_(LockOutNetwork()), profile_(new QWebEngineProfile(this)),
-      confinement_(new BookConfinement(this)), loadWatch_(new QTimer(this)) {
+      confinement_(new BookConfinement(this)), loadWatch_(new QTimer(this)), lifeWatch_(new QTimer(this)) {
     loadWatch_->setSingleShot(true);
     loadWatch_->setInterval(std::chrono::seconds(60));
     connect(loadWatch_, &QTimer::timeout, this, [this] {
@@ -116,6 +118,23 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent)
             Renew();
             Complete({false, reason});
         }
+    });
+    // A document whose script loops before its load has ended would hold the view until the load time ran out:
+    // while a load is under way the page is asked for a sign of life now and then, and one that gives none
+    // fails the load.
+    lifeWatch_->setInterval(kLoadingLifeMs);
+    connect(lifeWatch_, &QTimer::timeout, this, [this] {
+        if (!loading_) {
+            lifeWatch_->stop();
+            return;
+        }
+        if (lifeAnswer_ && !*lifeAnswer_) {
+            Renew();
+            Complete({false, "it stopped answering while loading (no answer for " +
+                                 SecondsText(std::chrono::milliseconds(kLoadingLifeMs)) + ")"});
+            return;
+        }
+        lifeAnswer_ = AskForSignOfLife();
     });
     profile_->setUrlRequestInterceptor(confinement_);
     if (!networkLocked_) {
@@ -223,10 +242,12 @@ void WebEngineBrowser::OnLoadEnded(bool ok, const QString& failure) {
 }
 
 void WebEngineBrowser::Complete(const LoadOutcome& outcome) {
-    qCDebug(lcView).noquote() << "load of" << requested_.toString() << (outcome.loaded ? "ended" : "failed:")
-                              << QString::fromStdString(outcome.reason) << "after" << loadTime_.elapsed() << "ms";
+    qCDebug(lcView).noquote() << objectName() << "load of" << requested_.toString()
+                              << (outcome.loaded ? "ended" : "failed:") << QString::fromStdString(outcome.reason)
+                              << "after" << loadTime_.elapsed() << "ms";
     loading_ = false;
     loadWatch_->stop();
+    lifeWatch_->stop();
     if (documentComplete_) {
         documentComplete_(outcome);
     }
@@ -342,8 +363,11 @@ void WebEngineBrowser::Navigate(const std::string& path, const std::string& frag
     if (!sameDocument) {
         // Another document replaces this one with everything a capture changed on it.
         captureMarks_ = false;
-        if (!loading_ && !shownDocument_.isEmpty()) {
-            WatchShownPage();
+        // A document still loading may be the one that hangs: its script can loop before its load ends.
+        if (loading_) {
+            WatchShownPage(requested_);
+        } else if (!shownDocument_.isEmpty()) {
+            WatchShownPage(shownDocument_);
         }
     }
     StartLoad(url);
@@ -358,22 +382,24 @@ void WebEngineBrowser::Navigate(const std::string& path, const std::string& frag
 }
 
 void WebEngineBrowser::StartLoad(const QUrl& url) {
+    qCDebug(lcView).noquote() << objectName() << "loads" << url.toString();
     loading_ = true;
     requested_ = url;
     loadTime_.start();
     loadWatch_->start();
+    lifeAnswer_.reset();
+    lifeWatch_->start();
     page()->load(url);
 }
 
-void WebEngineBrowser::WatchShownPage() {
+void WebEngineBrowser::WatchShownPage(const QUrl& shown) {
     // A document that stops answering once loaded (a script that never ends) holds its page's process: the next
     // document would wait behind it until its load time ran out, and be blamed for it. So the page is asked for
     // a sign of life as the next document is requested; without one soon, the page is left behind, named in the
     // log, and the next document loads in a fresh page.
     const int generation = generation_;
-    auto answered = std::make_shared<bool>(false);
-    page()->runJavaScript("0", QWebEngineScript::ApplicationWorld, [answered](const QVariant&) { *answered = true; });
-    QTimer::singleShot(kSignOfLifeMs, this, [this, generation, answered, hung = shownDocument_] {
+    const std::shared_ptr<bool> answered = AskForSignOfLife();
+    QTimer::singleShot(kSignOfLifeMs, this, [this, generation, answered, hung = shown] {
         if (*answered || generation != generation_ || !loading_) {
             return;
         }
@@ -384,6 +410,14 @@ void WebEngineBrowser::WatchShownPage() {
         navigated_ = true;
         StartLoad(next);
     });
+}
+
+std::shared_ptr<bool> WebEngineBrowser::AskForSignOfLife() {
+    auto answered = std::make_shared<bool>(false);
+    // A page leaving its document answers pending scripts with nothing; only a value is a sign of life.
+    page()->runJavaScript("0", QWebEngineScript::ApplicationWorld,
+                          [answered](const QVariant& value) { *answered = value.isValid(); });
+    return answered;
 }
 
 void WebEngineBrowser::SetDocumentCompleteHandler(std::function<void(const LoadOutcome&)> handler) {
@@ -784,6 +818,7 @@ void WebEngineBrowser::Renew() {
     navigated_ = false;
     loading_ = false;
     loadWatch_->stop();
+    lifeWatch_->stop();
     processEnded_ = false;
     showingFailure_ = false;
     shownDocument_.clear();

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,7 +126,9 @@ private:
     void TakeBackCapture();
     void InstallPage();
     void StartLoad(const QUrl& url);
-    void WatchShownPage();
+    void WatchShownPage(const QUrl& shown);
+    // Runs a trivial script; the flag turns true when the page answers it.
+    std::shared_ptr<bool> AskForSignOfLife();
     void OnLoadEnded(bool ok, const QString& failure);
     void Complete(const LoadOutcome& outcome);
     void OpenExternalAfterClick(const QUrl& url);
@@ -142,6 +145,9 @@ private:
     std::function<void(const std::string&)> openExternal_;
     std::chrono::milliseconds responseLimit_{10000};
     QTimer* loadWatch_;
+    QTimer* lifeWatch_;
+    // The sign of life asked for last while loading; none asked yet when empty.
+    std::shared_ptr<bool> lifeAnswer_;
     QString charset_;
     bool bookScripts_ = false;
     double captureScale_ = 1.0;
