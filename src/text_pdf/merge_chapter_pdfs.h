@@ -25,6 +25,15 @@ struct OutlineEntry {
     std::string destination;
 };
 
+// A bookmark at a page of the document (0-based), `top` points below the top of its MediaBox (negative: the
+// whole page), nested by `level` as OutlineEntry is.
+struct PlacedOutlineEntry {
+    std::string title; // UTF-8
+    int level = 0;
+    int page = 0;
+    double top = -1;
+};
+
 // What the merged document says about itself. Empty fields are left out.
 struct DocumentInfo {
     std::string title;    // UTF-8, document information /Title

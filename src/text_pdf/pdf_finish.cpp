@@ -1,0 +1,132 @@
+#include "text_pdf/pdf_finish.h"
+
+#include "files/fd_io.h"
+#include "text_pdf/fd_pipeline.h"
+
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace qm {
+
+// Where an outline entry leads: the top of the page, or the point `top` points below the top of its MediaBox.
+QPDFObjectHandle Destination(QPDFPageObjectHelper page, double top) {
+    QPDFObjectHandle destination = QPDFObjectHandle::newArray();
+    destination.appendItem(page.getObjectHandle());
+    if (top < 0) {
+        destination.appendItem(QPDFObjectHandle::newName("/Fit"));
+        return destination;
+    }
+    const QPDFObjectHandle::Rectangle box = page.getMediaBox().getArrayAsRectangle();
+    const double bottom = std::min(box.lly, box.ury);
+    const double y = std::max(bottom, std::max(box.lly, box.ury) - top);
+    destination.appendItem(QPDFObjectHandle::newName("/XYZ"));
+    destination.appendItem(QPDFObjectHandle::newReal(std::min(box.llx, box.urx), 2, true));
+    destination.appendItem(QPDFObjectHandle::newReal(y, 2, true));
+    destination.appendItem(QPDFObjectHandle::newNull());
+    return destination;
+}
+
+// The outline tree: each entry under the nearest earlier entry of a smaller level. Only the top level is shown,
+// so by the PDF reference's rule the root counts the top-level items and every parent the negative number of
+// its children.
+void AddOutline(QPDF& document, const std::vector<PlacedOutlineEntry>& outline) {
+    if (outline.empty()) {
+        return;
+    }
+    const std::vector<QPDFObjectHandle>& pages = document.getAllPages();
+    QPDFObjectHandle root = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    root.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+
+    struct Node {
+        QPDFObjectHandle item;
+        int level;
+        std::vector<QPDFObjectHandle> children;
+    };
+    std::vector<Node> nodes;
+    nodes.reserve(outline.size() + 1);
+    nodes.push_back({root, 0, {}});
+    std::vector<std::size_t> open = {0}; // the root, then the latest entry of each smaller level
+    for (const PlacedOutlineEntry& entry : outline) {
+        while (open.size() > 1 && nodes[open.back()].level >= entry.level) {
+            open.pop_back();
+        }
+        const auto page = static_cast<std::size_t>(entry.page);
+        QPDFObjectHandle item = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(entry.title));
+        item.replaceKey("/Dest", Destination(QPDFPageObjectHelper(pages[page]), entry.top));
+        item.replaceKey("/Parent", nodes[open.back()].item);
+        nodes[open.back()].children.push_back(item);
+        nodes.push_back({item, entry.level, {}});
+        open.push_back(nodes.size() - 1);
+    }
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        std::vector<QPDFObjectHandle>& children = nodes[n].children;
+        if (children.empty()) {
+            continue;
+        }
+        const auto count = static_cast<int>(children.size());
+        nodes[n].item.replaceKey("/First", children.front());
+        nodes[n].item.replaceKey("/Last", children.back());
+        nodes[n].item.replaceKey("/Count", QPDFObjectHandle::newInteger(n == 0 ? count : -count));
+        for (std::size_t c = 0; c + 1 < children.size(); ++c) {
+            children[c].replaceKey("/Next", children[c + 1]);
+            children[c + 1].replaceKey("/Prev", children[c]);
+        }
+    }
+    document.getRoot().replaceKey("/Outlines", root);
+}
+
+void AddInfo(QPDF& document, const DocumentInfo& info) {
+    QPDFObjectHandle dictionary = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"/Title", &info.title}, {"/Author", &info.author}, {"/Producer", &info.producer}};
+    for (const auto& [key, value] : fields) {
+        if (!value->empty()) {
+            dictionary.replaceKey(key, QPDFObjectHandle::newUnicodeString(*value));
+        }
+    }
+    document.getTrailer().replaceKey("/Info", dictionary);
+    if (!info.language.empty()) {
+        document.getRoot().replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(info.language));
+    }
+    if (!info.title.empty()) {
+        // Viewers show the title instead of the file's name only when asked.
+        QPDFObjectHandle preferences = QPDFObjectHandle::newDictionary();
+        preferences.replaceKey("/DisplayDocTitle", QPDFObjectHandle::newBool(true));
+        document.getRoot().replaceKey("/ViewerPreferences", preferences);
+    }
+}
+
+// One range of decimal labels from the first page: 1, 2, 3...
+void AddPageLabels(QPDF& document) {
+    QPDFObjectHandle decimal = QPDFObjectHandle::newDictionary();
+    decimal.replaceKey("/S", QPDFObjectHandle::newName("/D"));
+    QPDFObjectHandle numbers = QPDFObjectHandle::newArray();
+    numbers.appendItem(QPDFObjectHandle::newInteger(0));
+    numbers.appendItem(decimal);
+    QPDFObjectHandle labels = QPDFObjectHandle::newDictionary();
+    labels.replaceKey("/Nums", numbers);
+    document.getRoot().replaceKey("/PageLabels", labels);
+}
+
+void WriteDocument(QPDF& document, const PDFVersion& version, const std::string& path, Replacing replacing) {
+    OutputFile output(path, replacing);
+    FdPipeline sink(output.Fd(), path);
+    QPDFWriter writer(document);
+    writer.setOutputPipeline(&sink);
+    writer.setMinimumPDFVersion(version);
+    writer.setDeterministicID(true);
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    if (document.anyWarnings()) {
+        // A stream whose chapter can no longer be read is written empty, with a warning.
+        throw std::runtime_error("Cannot write file \"" + ShownPath(path) + "\". " +
+                                 document.getWarnings().front().getMessageDetail());
+    }
+    output.Commit();
+}
+
+} // namespace qm
