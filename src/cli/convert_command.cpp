@@ -3,6 +3,7 @@
 #include "book/book_metadata.h"
 #include "book/file_search.h"
 #include "book/open_book.h"
+#include "cli/batch_convert.h"
 #include "cli/convert_options.h"
 #include "cli/private_folders.h"
 #include "cli/progress_line.h"
@@ -176,80 +177,6 @@ int ConvertShared(const ConvertOptions& options, const std::string& program, int
     }
     PutTogether(options, *opened, result);
     return ReportConversionResult(result);
-}
-
-// Several books into one folder, up to `jobs` at once, each in a process of its own; a summary at the end.
-int ConvertBooks(const ConvertOptions& options, const std::string& program, int jobs) {
-    std::error_code ec;
-    const fs::path folder = fs::absolute(options.outputDir);
-    if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
-        std::cerr << "quillmark-cli convert: \"" << options.outputDir << "\" is not a folder that can be written\n";
-        return 1;
-    }
-    const auto started = std::chrono::steady_clock::now();
-    PassInterruptsOn();
-    struct Running {
-        std::string book;
-        std::unique_ptr<RenderProcess> process;
-        int pages = 0;
-    };
-    std::vector<Running> running;
-    int failures = 0;
-    int pages = 0;
-    std::size_t next = 0;
-    auto finish = [&](Running& done) {
-        const int status = done.process->Wait();
-        pages += done.pages;
-        if (status != 0) {
-            ++failures;
-            std::cerr << "quillmark-cli convert: " << done.book << ": failed\n";
-        } else if (!options.quiet) {
-            std::cerr << "quillmark-cli convert: " << done.book << ": " << done.pages << " pages\n";
-        }
-    };
-    while ((next < options.books.size() || !running.empty()) && !Interrupted()) {
-        while (running.size() < static_cast<std::size_t>(jobs) && next < options.books.size()) {
-            const std::string& book = options.books[next++];
-            const std::string name = FileNameWithoutExt(book).empty() ? "book" : FileNameWithoutExt(book);
-            const std::string out =
-                (folder / (name + (options.kind == ConversionKind::Jpg ? ".jpg" : ".pdf"))).string();
-            ConvertOptions single = options;
-            single.quiet = true;
-            single.jobs = 1;
-            std::vector<std::string> args = ConvertArguments(single, fs::absolute(book).string(), out);
-            args.push_back("--tell");
-            running.push_back({book, std::make_unique<RenderProcess>(program, args)});
-        }
-        std::vector<pollfd> waiting;
-        for (const Running& entry : running) {
-            waiting.push_back({entry.process->Output(), POLLIN, 0});
-        }
-        if (::poll(waiting.data(), waiting.size(), -1) < 0 && errno != EINTR) {
-            break;
-        }
-        for (std::size_t n = 0; n < running.size();) {
-            std::vector<std::string> lines;
-            const bool more = waiting[n].revents == 0 || running[n].process->Read(lines);
-            for (const std::string& line : lines) {
-                running[n].pages += line.starts_with("written\t") ? 1 : 0;
-            }
-            if (!more) {
-                finish(running[n]);
-                running.erase(running.begin() + static_cast<std::ptrdiff_t>(n));
-                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(n));
-                continue;
-            }
-            ++n;
-        }
-    }
-    if (Interrupted()) {
-        std::cerr << "quillmark-cli convert: interrupted\n";
-        return 1;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cerr << "quillmark-cli convert: " << options.books.size() << " books, " << pages << " pages, " << failures
-              << (failures == 1 ? " failure, " : " failures, ") << static_cast<int>(seconds + 0.5) << " s\n";
-    return failures == 0 ? 0 : 1;
 }
 
 } // namespace

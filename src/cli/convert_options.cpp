@@ -9,11 +9,13 @@
 
 namespace qm::cli {
 
-const char* const kConvertUsage = "usage: quillmark-cli convert BOOK.epub OUT.pdf|OUT.jpg [OPTIONS]\n"
-                                  "       quillmark-cli convert --output-dir DIR [--jpg] BOOK.epub... [OPTIONS]\n"
-                                  "options: --replace|--no-replace --timeout SECONDS --width PX --height PX --scale F\n"
-                                  "         --quality Q --scripts\n"
-                                  "         --text [--paper A4|Letter|chapter] --jobs N --quiet\n";
+const char* const kConvertUsage =
+    "usage: quillmark-cli convert BOOK.epub OUT.pdf|OUT.jpg [OPTIONS]\n"
+    "       quillmark-cli convert --output-dir DIR [--jpg] [--from LIST] [BOOK.epub...] [OPTIONS]\n"
+    "options: --replace|--no-replace --timeout SECONDS --width PX --height PX --scale F\n"
+    "         --quality Q --scripts\n"
+    "         --text [--paper A4|Letter|chapter] --jobs N --quiet\n"
+    "with --output-dir: --from LIST --shard K/N --skip-existing --report FILE.jsonl\n";
 
 namespace {
 
@@ -107,6 +109,22 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
                 std::cerr << "quillmark-cli convert: --output-dir takes a folder\n";
                 return std::nullopt;
             }
+        } else if (word == "--from" || word == "--report") {
+            std::string& value = word == "--from" ? options.from : options.report;
+            value = i + 1 < args.size() ? args[++i] : "";
+            if (value.empty()) {
+                std::cerr << "quillmark-cli convert: " << word << " takes a file name\n";
+                return std::nullopt;
+            }
+        } else if (word == "--shard") {
+            std::string problem;
+            options.shard = ParseShard(i + 1 < args.size() ? args[++i] : "", problem);
+            if (!options.shard) {
+                std::cerr << "quillmark-cli convert: " << problem << "\n";
+                return std::nullopt;
+            }
+        } else if (word == "--skip-existing") {
+            options.skipExisting = true;
         } else if (word == "--rows") {
             if (i + 1 >= args.size() || !ReadRows(args[++i], options.rows)) {
                 std::cerr << "quillmark-cli convert: --rows takes row numbers separated by commas\n";
@@ -149,8 +167,17 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             paths.push_back(word);
         }
     }
+    const bool batch = !options.from.empty() || options.shard || options.skipExisting || !options.report.empty();
+    if (batch && options.outputDir.empty()) {
+        std::cerr << "quillmark-cli convert: --from, --shard, --skip-existing and --report go with --output-dir\n";
+        return std::nullopt;
+    }
+    if (options.skipExisting && options.replace) {
+        std::cerr << "quillmark-cli convert: --skip-existing keeps existing outputs; it does not go with --replace\n";
+        return std::nullopt;
+    }
     if (!options.outputDir.empty()) {
-        if (paths.empty()) {
+        if (paths.empty() && options.from.empty()) {
             return std::nullopt;
         }
         options.books = paths;

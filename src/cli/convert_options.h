@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/book_list.h"
 #include "convert/book_converter.h"
 #include "convert/conversion_result.h"
 
@@ -24,6 +25,13 @@ struct ConvertOptions {
     std::vector<std::string> books;
     std::string out;
     std::string outputDir;
+    // With `outputDir`: more books from a list file, one a line ("-": standard input) (--from); only this
+    // worker's share of all the books (--shard K/N); books whose output exists count as done and are not
+    // converted again (--skip-existing); one JSON line per book as it ends, appended to this file (--report).
+    std::string from;
+    std::optional<Shard> shard;
+    bool skipExisting = false;
+    std::string report;
     ConversionKind kind = ConversionKind::Pdf;
     PaperKind paper = PaperKind::A4;
     bool replace = false;

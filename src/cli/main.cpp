@@ -86,8 +86,21 @@ constexpr std::array kSubcommands{
                "  --jpg             with --output-dir: numbered JPEG files instead of a PDF\n"
                "  --quiet           no progress\n"
                "\n"
+               "with --output-dir, for whole libraries:\n"
+               "  --from LIST       also the books of LIST, one path a line (- reads stdin); blank lines skipped\n"
+               "  --shard K/N       only share K of N (K from 0) of all the books, sorted: every book is in\n"
+               "                    exactly one share when N workers get the same list and K = 0 .. N-1\n"
+               "                    (Kubernetes: $JOB_COMPLETION_INDEX/N; a Slurm array --array=0-(N-1):\n"
+               "                    $SLURM_ARRAY_TASK_ID/N, one numbered from 1: $((SLURM_ARRAY_TASK_ID-1))/N)\n"
+               "  --skip-existing   a book whose output exists is done already: skipped, not a failure (the\n"
+               "                    output takes its name only when complete; for --jpg the book's first\n"
+               "                    page, which is put in place last)\n"
+               "  --report FILE     one JSON line per book as it ends, appended to FILE: book, output,\n"
+               "                    status (done, skipped or failed), pages, missing chapters, seconds,\n"
+               "                    peak_memory_kb, and error for a failed book\n"
+               "\n"
                "exit status: 0 success; 1 failure (the reason on stderr); 64 usage error\n"
-               "(with --output-dir the status is 1 when any book failed)\n",
+               "(with --output-dir the status is 1 when any book failed; skipped books are no failure)\n",
                2, qm::cli::RunConvert},
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +56,8 @@ void Unwatch(pid_t pid) {
     }
 }
 
-pid_t Start(const std::string& program, const std::vector<std::string>& args, int stdoutFd) {
+pid_t Start(const std::string& program, const std::vector<std::string>& args, int stdoutFd,
+            const std::string& errors = "") {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -74,6 +76,12 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, in
         }
         if (stdoutFd >= 0) {
             ::dup2(stdoutFd, STDOUT_FILENO);
+        }
+        if (!errors.empty()) {
+            const int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (errorFd < 0 || ::dup2(errorFd, STDERR_FILENO) < 0) {
+                ::_exit(126);
+            }
         }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
@@ -106,13 +114,14 @@ std::string RenderProgram() {
     return {};
 }
 
-RenderProcess::RenderProcess(const std::string& program, const std::vector<std::string>& args) {
+RenderProcess::RenderProcess(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& errors) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("Cannot start quillmark-render: ") + std::strerror(errno));
     }
     try {
-        pid_ = Start(program, args, pipeFds[1]);
+        pid_ = Start(program, args, pipeFds[1], errors);
     } catch (...) {
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
@@ -157,8 +166,10 @@ bool RenderProcess::Read(std::vector<std::string>& lines) {
 
 int RenderProcess::Wait() {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    peakMemoryKb_ = usage.ru_maxrss;
     Unwatch(pid_);
     pid_ = -1;
     return ExitStatus(status);

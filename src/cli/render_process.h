@@ -11,10 +11,10 @@ namespace qm::cli {
 std::string RenderProgram();
 
 // A quillmark-render process with its standard output read through a pipe; standard error is this
-// program's.
+// program's, or the file `errors` when one is named.
 class RenderProcess {
 public:
-    RenderProcess(const std::string& program, const std::vector<std::string>& args);
+    RenderProcess(const std::string& program, const std::vector<std::string>& args, const std::string& errors = "");
     ~RenderProcess();
     RenderProcess(const RenderProcess&) = delete;
     RenderProcess& operator=(const RenderProcess&) = delete;
@@ -25,6 +25,9 @@ public:
     bool Read(std::vector<std::string>& lines);
     // Waits for the process to end and returns its exit status (128 + the signal when a signal ended it).
     int Wait();
+    // After Wait: the largest resident size, in KiB, of the process or of any process of its own that it
+    // waited for (the engine's helpers); the kernel keeps the largest one, not their sum.
+    long PeakMemoryKb() const { return peakMemoryKb_; }
     // Asks it to stop, as an interrupt does: it cancels and removes what it wrote.
     void Stop();
 
@@ -32,6 +35,7 @@ private:
     pid_t pid_ = -1;
     int output_ = -1;
     std::string pending_;
+    long peakMemoryKb_ = 0;
 };
 
 // Runs quillmark-render with `args`, its output and errors this program's, and returns its exit status.

@@ -106,6 +106,18 @@ TEST_F(CliConvert, MisuseAndBadBooksFail) {
         {{QM_SAMPLE_BOOK, out, "--fast"}, 64, "unknown option \"--fast\""},
         {{(dir_ / "missing.epub").string(), out}, 1, "is not a file"},
         {{notABook, out}, 1, "Error reading zip file"},
+        {{"--output-dir", dir_.path().string(), "--shard", "2/2", QM_SAMPLE_BOOK}, 64, "K counts the shares from 0"},
+        {{"--output-dir", dir_.path().string(), "--shard", "1of2", QM_SAMPLE_BOOK}, 64, "--shard takes K/N"},
+        {{"--output-dir", dir_.path().string(), "--skip-existing", "--replace", QM_SAMPLE_BOOK},
+         64,
+         "does not go with --replace"},
+        {{QM_SAMPLE_BOOK, out, "--from", notABook}, 64, "go with --output-dir"},
+        {{"--output-dir", dir_.path().string(), "--from", (dir_ / "absent.txt").string()},
+         1,
+         "Cannot read the list of books"},
+        {{"--output-dir", dir_.path().string(), "--report", (dir_ / "no/report.jsonl").string(), QM_SAMPLE_BOOK},
+         1,
+         "Cannot open the report"},
     };
     for (const Case& c : cases) {
         const test::CliResult result = Run(c.args);
@@ -445,6 +457,87 @@ TEST_F(CliConvert, ManyBooksIntoOneFolderFinishTheGoodOnes) {
     EXPECT_FALSE(fs::exists(out / "bad.pdf"));
     EXPECT_NE(result.err.find("bad.epub: failed"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("3 books, 6 pages, 1 failure"), std::string::npos) << result.err;
+}
+
+// A library converted by two workers, each taking its share of one list, both reporting into one file; run
+// again with --skip-existing, nothing is converted twice and nothing is touched.
+TEST_F(CliConvert, ALibraryInSharesIsConvertedOnceAndARerunSkipsIt) {
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    // A name that JSON must escape: quotes, a backslash, a line break and letters beyond ASCII.
+    const std::string odd = (dir_ / "lib" / "Say \"hi\" \\ now\né草.epub").string();
+    std::string list;
+    for (const std::string& name : {std::string("a"), std::string("b"), std::string("c")}) {
+        const fs::path book = dir_ / "lib" / (name + ".epub");
+        fs::create_directories(book.parent_path());
+        WriteZipFile(book.string(), FixtureEpub({{"1.xhtml", FixturePage("<p>" + name + "</p>"), "One"},
+                                                 {"2.xhtml", FixturePage("<p>two</p>"), "Two"}}));
+        list += book.string() + "\n\n";
+    }
+    WriteZipFile(odd, FixtureEpub({{"1.xhtml", FixturePage("<p>odd</p>"), "One"}}));
+    const std::string listFile = test::WriteFile(dir_ / "list.txt", list).string();
+    const std::string report = (dir_ / "report.jsonl").string();
+    auto share = [&](int k, const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--output-dir",           out.string(), "--from", listFile, odd, "--shard",
+                                         std::to_string(k) + "/2", "--report",   report};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args, "share" + std::to_string(k));
+    };
+    for (int k = 0; k < 2; ++k) {
+        const test::CliResult result = share(k, {});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        written.push_back(entry.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Say \"hi\" \\ now\né草.pdf", "a.pdf", "b.pdf", "c.pdf"}));
+    const std::string first = test::ReadFile(report);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 4) << first;
+    EXPECT_EQ(test::CountPdfPages(out / "a.pdf"), 2);
+    EXPECT_NE(first.find("\"book\":\"" + (dir_ / "lib").string() + "/Say \\\"hi\\\" \\\\ now\\né草.epub\",\"output\":"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("/a.pdf\",\"status\":\"done\",\"pages\":2,\"missing\":[],\"seconds\":"), std::string::npos)
+        << first;
+    const auto before = fs::last_write_time(out / "a.pdf");
+
+    for (int k = 0; k < 2; ++k) {
+        const test::CliResult again = share(k, {"--skip-existing"});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_NE(again.err.find("0 pages, 0 failures, 2 skipped"), std::string::npos) << again.err;
+    }
+    EXPECT_EQ(fs::last_write_time(out / "a.pdf"), before);
+    const std::string second = test::ReadFile(report).substr(first.size());
+    EXPECT_NE(second.find("/a.pdf\",\"status\":\"skipped\",\"pages\":2,"), std::string::npos) << second;
+    EXPECT_EQ(second.find("\"done\""), std::string::npos) << second;
+}
+
+// JPEG pages are a set of files: the book's first page is put in place last, so a set with its first page is
+// whole and is skipped, and one without it is named and left alone.
+TEST_F(CliConvert, ASetOfPagesCountsAsThereWhenItsFirstPageIs) {
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    const std::string book = (dir_ / "Tale.epub").string();
+    WriteZipFile(book, FixtureEpub({{"1.xhtml", FixturePage("<p>one</p>"), "One"},
+                                    {"2.xhtml", FixturePage("<p>two</p>"), "Two"},
+                                    {"3.xhtml", FixturePage("<p>three</p>"), "Three"}}));
+    const std::vector<std::string> args = {"--output-dir", out.string(), "--jpg", "--skip-existing", book};
+    const test::CliResult done = Run(args);
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    for (const char* page : {"Tale1.jpg", "Tale2.jpg", "Tale3.jpg"}) {
+        EXPECT_EQ(test::DecodeJpeg(out / page).components, 3) << page;
+    }
+    const test::CliResult skipped = Run(args);
+    EXPECT_EQ(skipped.exitCode, 0) << skipped.err;
+    EXPECT_NE(skipped.err.find("1 skipped"), std::string::npos) << skipped.err;
+
+    fs::remove(out / "Tale1.jpg");
+    const test::CliResult partial = Run(args);
+    EXPECT_EQ(partial.exitCode, 1);
+    EXPECT_NE(partial.err.find("Tale2.jpg\" exists, but not the first page"), std::string::npos) << partial.err;
+    EXPECT_FALSE(fs::exists(out / "Tale1.jpg"));
 }
 
 struct CorpusCase {
