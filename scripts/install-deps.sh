@@ -16,6 +16,9 @@ packages=(
     # and Debian's Chromium as references for a captured page; Debian's checks of the package.
     qpdf poppler-utils python3 python3-pyqt6.qtwebengine chromium imagemagick
     desktop-file-utils appstream dpkg-dev file lintian
+    # Batch conversion across machines: GNU Parallel through an OpenSSH server of the test's own; the
+    # Kubernetes Job's manifest is read back with PyYAML.
+    parallel openssh-server openssh-client python3-yaml
 )
 
 missing=()
