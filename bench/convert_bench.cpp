@@ -166,7 +166,11 @@ int main(int argc, char** argv) {
             std::snprintf(text, sizeof text, other.ok ? "%.2fx" : "failed", other.seconds / ours.seconds);
             return std::string(text);
         };
-        const std::string calibreRatio = ratio(calibre, {"ebook-convert", book, out});
+        // calibre's engine, like ours, refuses to start its sandbox as root; it takes Chromium's own switch.
+        const std::string calibreRatio =
+            ratio(calibre, geteuid() == 0 ? std::vector<std::string>{"env", "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox",
+                                                                     "ebook-convert", book, out}
+                                          : std::vector<std::string>{"ebook-convert", book, out});
         const std::string mutoolRatio = ratio(mutool, {"mutool", "convert", "-o", out, book});
         std::printf("%-30s %8d %8.2f %8.2f %10.0f %8.0f %9.2f %9.2f %9.2fx %10.2f %10.2fx %14s %8s\n",
                     fs::path(book).filename().c_str(), chapters, serial.seconds, ours.seconds,
