@@ -128,6 +128,7 @@ void PutTogether(const ConvertOptions& options, const OpenedBook& opened, Conver
         return;
     }
     result.scale = options.scale;
+    result.searchable = options.searchable && options.kind == ConversionKind::Pdf;
     OutputHooks hooks;
     // Names were checked free before the first chapter; without --replace a file there now came meanwhile.
     hooks.whenTaken = [&options](const std::string&) { return options.replace ? TakenName::Replace : TakenName::Stop; };

@@ -13,7 +13,7 @@ const char* const kConvertUsage =
     "usage: quillmark-cli convert BOOK.epub OUT.pdf|OUT.jpg [OPTIONS]\n"
     "       quillmark-cli convert --output-dir DIR [--jpg] [--from LIST] [BOOK.epub...] [OPTIONS]\n"
     "options: --replace|--no-replace --timeout SECONDS --width PX --height PX --scale F\n"
-    "         --quality Q --scripts\n"
+    "         --quality Q --scripts --searchable\n"
     "         --text [--paper A4|Letter|chapter] --jobs N --quiet\n"
     "with --output-dir: --from LIST --shard K/N --skip-existing --report FILE.jsonl\n";
 
@@ -87,6 +87,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             options.replace = word == "--replace";
         } else if (word == "--scripts") {
             options.scripts = true;
+        } else if (word == "--searchable") {
+            options.searchable = true;
         } else if (word == "--quiet") {
             options.quiet = true;
         } else if (word == "--tell") {
@@ -176,6 +178,11 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         std::cerr << "quillmark-cli convert: --skip-existing keeps existing outputs; it does not go with --replace\n";
         return std::nullopt;
     }
+    if (options.searchable && (text || jpg)) {
+        std::cerr << "quillmark-cli convert: --searchable puts the words under a picture PDF's pages; it does not go "
+                     "with --text or --jpg\n";
+        return std::nullopt;
+    }
     if (!options.outputDir.empty()) {
         if (paths.empty() && options.from.empty()) {
             return std::nullopt;
@@ -197,6 +204,10 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         options.kind = text ? ConversionKind::TextPdf : ConversionKind::Pdf;
     } else if (EndsWithIgnoringCase(options.out, ".jpg") || EndsWithIgnoringCase(options.out, ".jpeg")) {
         options.kind = ConversionKind::Jpg;
+        if (options.searchable) {
+            std::cerr << "quillmark-cli convert: --searchable makes a PDF; the output must end in .pdf\n";
+            return std::nullopt;
+        }
         if (text) {
             std::cerr << "quillmark-cli convert: --text makes a PDF; the output must end in .pdf\n";
             return std::nullopt;
@@ -229,6 +240,9 @@ std::vector<std::string> ConvertArguments(const ConvertOptions& options, const s
     }
     if (options.scripts) {
         words.push_back("--scripts");
+    }
+    if (options.searchable) {
+        words.push_back("--searchable");
     }
     if (options.quiet) {
         words.push_back("--quiet");

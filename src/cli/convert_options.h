@@ -36,6 +36,8 @@ struct ConvertOptions {
     PaperKind paper = PaperKind::A4;
     bool replace = false;
     bool scripts = false;
+    // A picture PDF with the pages' words, links, bookmarks and the book's metadata (--searchable).
+    bool searchable = false;
     bool quiet = false;
     int timeoutSeconds = 60;
     int width = kDefaultWidth;

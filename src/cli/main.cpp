@@ -79,6 +79,7 @@ constexpr std::array kSubcommands{
                "  --scale F         draw pages F times sharper, 1 to 4 (default 1); a PDF page keeps its size\n"
                "  --quality Q       the page pictures' JPEG quality, 1 to 100 (default 100)\n"
                "  --scripts         run the book's own scripts (off by default)\n"
+               "  --searchable      a picture PDF with the pages' words under the pictures, links and bookmarks\n"
                "  --text            a PDF of text, printed by the engine, with bookmarks\n"
                "  --paper P         the text PDF's paper: A4 (default), Letter or chapter\n"
                "  --jobs N          convert with N processes at once (default: the number of cores)\n"

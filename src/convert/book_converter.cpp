@@ -9,6 +9,8 @@
 #include "convert/page_capture.h"
 #include "diagnostics/duration_text.h"
 #include "diagnostics/log.h"
+#include "files/fd_io.h"
+#include "files/output_file.h"
 #include "files/regular_file.h"
 #include "jpeg2pdf2/jpeg2pdf2.h"
 #include "view/web_zoom.h"
@@ -174,6 +176,11 @@ ConversionResult BookConverter::Convert(ConversionKind kind) {
         const ViewSizeKeeper keeper(c_.browser);
         c_.browser.SetCaptureScale(options.scale);
         result.scale = options.scale;
+        result.searchable = options.searchable && kind == ConversionKind::Pdf;
+        bookFiles_.reset();
+        if (result.searchable) {
+            bookFiles_.emplace(c_.state, c_.toc);
+        }
         if (kind == ConversionKind::TextPdf) {
             PrintChapters(result);
         } else {
@@ -340,6 +347,14 @@ void BookConverter::CaptureChapter(std::int32_t row, const std::string& fileName
                        "row " + std::to_string(row) + " laid out: rows " + std::to_string(area.top) + " to " +
                            std::to_string(area.top + area.rows) + ", " + std::to_string(area.width) + " wide");
         }
+        if (bookFiles_) {
+            // The working folder may hold the text of an earlier conversion's page of this row.
+            std::error_code ec;
+            std::filesystem::remove(PageTextFileName(fileName), ec);
+            if (layout.kind != DocumentKind::Bitmap) {
+                SaveTextLayer(fileName, link.file, area);
+            }
+        }
         laidOut.reset();
         log::Step captured(log::Area::Convert, "row " + std::to_string(row) + " captured");
         pending.emplace(CaptureViewToJPEG(c_.browser, c_.dialogs, *encoder_, fileName, area, options.quality));
@@ -375,6 +390,20 @@ std::optional<std::pair<int, int>> BookConverter::FixedPageSize(std::int32_t row
         return std::make_pair(layout.intrinsicWidth, layout.intrinsicHeight);
     }
     return std::nullopt;
+}
+
+void BookConverter::SaveTextLayer(const std::string& pageFile, const std::string& bookFile, const PageArea& area) {
+    PageText text = CutPageText(ParsePageText(c_.browser.TextLayout()), area.top, area.rows);
+    text.file = bookFile;
+    std::erase_if(text.links, [this](PlacedLink& link) {
+        link.target = bookFiles_->LinkTarget(link.target);
+        return link.target.empty();
+    });
+    const std::string path = PageTextFileName(pageFile);
+    OutputFile output(path);
+    const std::string lines = FormatPageText(text);
+    WriteAll(output.Fd(), lines.data(), lines.size(), path);
+    output.Commit();
 }
 
 void BookConverter::Record(std::int32_t row, const CaptureResult& capture, ConversionResult& result) {

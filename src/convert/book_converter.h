@@ -8,6 +8,7 @@
 #include "convert/jpg_pages.h"
 #include "convert/page_capture.h"
 #include "convert/page_encoder.h"
+#include "convert/searchable_pages.h"
 #include "platform/ui/browser_view.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/event_pump.h"
@@ -69,6 +70,9 @@ struct ConversionOptions {
     double scale = 1.0;
     // The JPEG quality of the page pictures (1 to 100): 100, every detail, unless told otherwise.
     int quality = 100;
+    // A picture PDF gets the pages' words (as invisible text where the pictures show them), links, bookmarks and
+    // the book's metadata.
+    bool searchable = false;
     // Whether the output may replace files of its names. Unset (the window): a file under the chosen name when
     // it was chosen may be replaced (the save dialog asked), and the user is asked about any other name that is
     // taken. True or false decides for every name (the command line's --replace).
@@ -124,6 +128,8 @@ private:
     void CaptureChapters(ConversionResult& result);
     void CaptureChapter(std::int32_t row, const std::string& fileName, ConversionResult& result);
     void Record(std::int32_t row, const CaptureResult& capture, ConversionResult& result);
+    // Leaves the words, links and anchors of `area` of the shown page beside its page file.
+    void SaveTextLayer(const std::string& pageFile, const std::string& bookFile, const PageArea& area);
     // The size a fixed-layout page declares (its viewport meta, else a picture's own size); nothing for a page
     // that flows, or a fixed one that declares none.
     std::optional<std::pair<int, int>> FixedPageSize(std::int32_t row, const DocumentLayout& layout) const;
@@ -146,6 +152,8 @@ private:
     int progress_ = 0;
     int pageWidth_ = 0;
     int viewportHeight_ = 0;
+    // Set while a searchable PDF's pages are captured: the chapter files its links may lead to.
+    std::optional<BookFiles> bookFiles_;
     // The anchors that the book's rows point to, by file.
     std::map<std::string, std::vector<std::string>> anchorsByFile_;
     // Pages are encoded while the next chapters load; their captures are recorded in row order as they end.

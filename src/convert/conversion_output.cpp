@@ -1,6 +1,7 @@
 #include "convert/conversion_output.h"
 
 #include "convert/output_names.h"
+#include "convert/searchable_pages.h"
 #include "convert/text_pdf_outline.h"
 
 #include <filesystem>
@@ -33,9 +34,42 @@ std::optional<Replacing> ReplacingFor(const std::string& name, const OutputHooks
     return std::nullopt;
 }
 
-void MakePdf(ConversionResult& result, const std::string& target, const OutputHooks& hooks) {
+// The picture PDF, made aside, written again with the words and links the captures left beside the pages
+// under its pictures, the rows as bookmarks and the book's metadata.
+void MakeSearchablePdf(ConversionResult& result, const std::string& target, Replacing replacing,
+                       const TableOfContents& toc, const BookMetadata& metadata, const OutputHooks& hooks) {
+    const std::string pictures =
+        (std::filesystem::path(result.written.front()).parent_path() / "searchable-pictures.pdf").string();
+    result.pdfResult = JpegsToPDF(result.written, pictures, hooks.pdfProgress, hooks.pump, &result.pdfCause,
+                                  Replacing::Allowed, result.scale);
+    if (result.pdfResult != pdfDone) {
+        return;
+    }
+    try {
+        std::vector<double> heights;
+        for (const std::string& page : result.written) {
+            TInfosJPG info;
+            GetInfosJPG(page, info.W, info.H, info.CMYK);
+            heights.push_back(info.H / result.scale);
+        }
+        const SearchablePages pages = ReadSearchablePages(result.written, heights, toc);
+        AddTextLayer(pictures, pages.layers, pages.outline, TextPdfInfo(metadata), target, replacing);
+    } catch (const std::exception& error) {
+        result.pdfResult = pdfAborted;
+        result.pdfCause = error.what();
+    }
+    std::error_code ec;
+    std::filesystem::remove(pictures, ec);
+}
+
+void MakePdf(ConversionResult& result, const std::string& target, const TableOfContents& toc,
+             const BookMetadata& metadata, const OutputHooks& hooks) {
     const std::optional<Replacing> replacing = ReplacingFor(target, hooks, result);
     if (!replacing) {
+        return;
+    }
+    if (result.searchable) {
+        MakeSearchablePdf(result, target, *replacing, toc, metadata, hooks);
         return;
     }
     result.pdfResult =
@@ -88,7 +122,7 @@ void MakeOutput(ConversionResult& result, const TableOfContents& toc, const Book
         result.incompleteOutput = target;
     }
     if (result.kind == ConversionKind::Pdf) {
-        MakePdf(result, target, hooks);
+        MakePdf(result, target, toc, metadata, hooks);
         return;
     }
     const PlacedPages placed = PlaceJpgPages(result.written, target, hooks.whenTaken);

@@ -30,6 +30,8 @@ struct ConversionResult {
     bool quiet = false;
     // The chosen output file name.
     std::string output;
+    // A picture PDF with the pages' words and links under their pictures.
+    bool searchable = false;
     // Pixels of the page pictures to a CSS pixel (a picture PDF's page has the pictures' size divided by it).
     double scale = 1.0;
     // Set when chapters are missing and what was converted was written under this name instead of `output`

@@ -64,4 +64,9 @@ std::string ContinuationFileName(const std::string& path, int part) {
     return dot == std::string::npos ? path + suffix : path.substr(0, dot) + suffix + path.substr(dot);
 }
 
+std::string PageTextFileName(const std::string& pageFile) {
+    const std::size_t dot = ExtensionStart(pageFile);
+    return (dot == std::string::npos ? pageFile : pageFile.substr(0, dot)) + ".text";
+}
+
 } // namespace qm

@@ -30,4 +30,8 @@ std::string JpgOutputName(const std::string& chosen, std::int32_t row);
 // of the file name's extension ("3_W.jpg" gives "3_W_part2.jpg"), or at the end of a name without one.
 std::string ContinuationFileName(const std::string& path, int part);
 
+// The words, links and anchors of the page captured into `pageFile`, for a searchable PDF: the page file's name
+// with ".text" for its extension ("12_W.jpg" gives "12_W.text").
+std::string PageTextFileName(const std::string& pageFile);
+
 } // namespace qm

@@ -198,6 +198,8 @@ void TForm1::BuildMenus() {
     ConverttoJPG1->setObjectName("ConverttoJPG1");
     ConverttoPDFText1 = PopupMenu1->addAction(tr("Convert to PDF (text)"));
     ConverttoPDFText1->setObjectName("ConverttoPDFText1");
+    ConverttoPDFSearchable1 = PopupMenu1->addAction(tr("Convert to PDF (searchable)"));
+    ConverttoPDFSearchable1->setObjectName("ConverttoPDFSearchable1");
     RecentMenu1 = new QMenu(this);
     RecentMenu1->setObjectName("RecentMenu1");
 }
@@ -323,6 +325,8 @@ void TForm1::ConnectCommands() {
     connect(ConverttoPDF1, &QAction::triggered, this, [this] { RunHandler([this] { ConverttoPDF1Click(); }); });
     connect(ConverttoJPG1, &QAction::triggered, this, [this] { RunHandler([this] { ConverttoJPG1Click(); }); });
     connect(ConverttoPDFText1, &QAction::triggered, this, [this] { RunHandler([this] { ConverttoPDFText1Click(); }); });
+    connect(ConverttoPDFSearchable1, &QAction::triggered, this,
+            [this] { RunHandler([this] { RunConversion(ConversionKind::Pdf, true); }); });
     connect(LabelStart, &QLabel::linkActivated, this, [this](const QString& link) {
         const std::string book = QUrl(link).toLocalFile().toStdString();
         RunHandler([this, &book] { OpenBookFile(book); });
@@ -411,17 +415,18 @@ void TForm1::ConverttoPDFText1Click() {
     RunConversion(ConversionKind::TextPdf);
 }
 
-ConversionResult TForm1::ConvertBook(ConversionKind kind) {
+ConversionResult TForm1::ConvertBook(ConversionKind kind, bool searchable) {
     Converter().options.scale = settings_->ConversionScale();
+    Converter().options.searchable = searchable;
     conversionSession_->AdoptBook(*session_);
     // The conversion runs the book's scripts exactly when the reader's page does.
     ConversionPage1->SetBookScriptsAllowed(WebBrowser1->BookScriptsAllowed());
     return Converter().Convert(kind);
 }
 
-void TForm1::RunConversion(ConversionKind kind) {
+void TForm1::RunConversion(ConversionKind kind, bool searchable) {
     if (Converting()) {
-        queuedConversion_ = kind;
+        queuedConversion_ = {kind, searchable};
         ShowBriefly(tr("The conversion starts when the one running ends"));
         return;
     }
@@ -434,11 +439,12 @@ void TForm1::RunConversion(ConversionKind kind) {
             }
         }
     } closeWhenAsked{*this};
-    const ConversionResult result = ConvertBook(kind);
+    const ConversionResult result = ConvertBook(kind, searchable);
     ReportConversion(result, dialogs_, shell_);
-    if (const std::optional<ConversionKind> next = std::exchange(queuedConversion_, std::nullopt);
+    if (const std::optional<std::pair<ConversionKind, bool>> next = std::exchange(queuedConversion_, std::nullopt);
         next && !closeAfterConversion_) {
-        QTimer::singleShot(0, this, [this, kind = *next] { RunHandler([this, kind] { RunConversion(kind); }); });
+        QTimer::singleShot(
+            0, this, [this, next = *next] { RunHandler([this, next] { RunConversion(next.first, next.second); }); });
     }
 }
 

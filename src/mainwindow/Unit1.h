@@ -161,6 +161,8 @@ public:
     QAction* ConverttoJPG1;
     // The third item: a PDF of text that the engine prints, with bookmarks.
     QAction* ConverttoPDFText1;
+    // The fourth: the picture PDF with the pages' words under the pictures, links and bookmarks.
+    QAction* ConverttoPDFSearchable1;
     // The recent books (Ctrl+Shift+O, or the open button's context menu), filled as it is shown.
     QMenu* RecentMenu1;
     void ShowRecentBooks();
@@ -198,7 +200,7 @@ public:
     void ConverttoPDFText1Click();
     BookConverter& Converter() { return conversionSession_->Converter(); }
     // Converts the open book in the conversion page and returns what happened, showing nothing.
-    ConversionResult ConvertBook(ConversionKind kind);
+    ConversionResult ConvertBook(ConversionKind kind, bool searchable = false);
     // Gives the conversion page the reader's view size, the size pages are laid out at.
     void SizeConversionPage();
     void ImageZoomInClick();
@@ -296,9 +298,9 @@ private:
     void ShowNoBook();
     void ShowException(const std::string& text);
     bool Converting() const;
-    void RunConversion(ConversionKind kind);
-    // A conversion asked for while one runs.
-    std::optional<ConversionKind> queuedConversion_;
+    void RunConversion(ConversionKind kind, bool searchable = false);
+    // A conversion asked for while one runs, and whether it is a searchable PDF.
+    std::optional<std::pair<ConversionKind, bool>> queuedConversion_;
     // A zoom command: none while a conversion runs; the zoom is remembered with the place.
     void Zoom(void (*command)(ReaderState&, BrowserView&));
 

@@ -155,6 +155,7 @@ int RunRender(const std::vector<std::string>& args) {
         converter.options.paper = options->paper;
         converter.options.scale = options->scale;
         converter.options.quality = options->quality;
+        converter.options.searchable = options->searchable;
         const ConversionResult result = converter.Convert(options->kind);
         if (progress) {
             progress->Finish();

@@ -276,6 +276,116 @@ TEST_F(CliConvert, PagesAreTheSameOnEveryDisplayAndScaleMakesThemSharper) {
 }
 
 // --quality Q encodes the page pictures at JPEG quality Q: the same pages, smaller; 100 unless told.
+// A searchable picture PDF: the same pictures, and under them every word where the engine drew it (across
+// tiles of a tall chapter, in a section measured from its anchor, in vertical writing, in any script), the
+// book's links as links, one bookmark per row, and no path of this machine anywhere in the file.
+TEST_F(CliConvert, SearchablePdfHasEachWordWhereItWasDrawn) {
+    if (std::system("command -v pdftotext >/dev/null && command -v qpdf >/dev/null") != 0) {
+        GTEST_SKIP() << "needs pdftotext and qpdf";
+    }
+    const auto at = [](int left, int top, const std::string& style = "") {
+        return "style='position:absolute;margin:0;font-size:20px;left:" + std::to_string(left) +
+               "px;top:" + std::to_string(top) + "px;" + style + "'";
+    };
+    const std::string book = (dir_ / "words.epub").string();
+    WriteZipFile(book,
+                 FixtureEpub({
+                     {"one.xhtml",
+                      FixturePage("<p " + at(100, 40) + ">Needle</p><p dir='rtl' " + at(300, 40) + ">مرحبا</p><p " +
+                                  at(500, 40) + ">नमस्ते</p><a href='two.xhtml#later' " + at(100, 100) +
+                                  ">onward</a><a href='https://example.com/away?x=1' " + at(300, 100) + ">away</a>"),
+                      "One", "", 0},
+                     {"two.xhtml",
+                      FixturePage("<p " + at(60, 5000) + ">Deep</p><p id='later' " + at(0, 5100) +
+                                  ">Sectioned</p><div style='height:5400px'></div>"),
+                      "Two", "", 0},
+                     {"two.xhtml#later", "", "Later", "", 1},
+                     {"three.xhtml", FixturePage("<div " + at(200, 50, "writing-mode:vertical-rl") + ">縦書き</div>"),
+                      "Three", "", 0},
+                 }));
+    const std::string out = (dir_ / "words.pdf").string();
+    const test::CliResult done = Run({book, out, "--searchable"});
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(std::system(("qpdf --check '" + out + "' >/dev/null").c_str()), 0);
+
+    // Each word's box as poppler finds it: page, word, left, top, width, height (in points, a CSS pixel each).
+    struct Placed {
+        int page;
+        const char* word;
+        double left, top, width, height;
+    };
+    for (const Placed& expected : {Placed{1, "Needle", 100, 40, 62, 27}, Placed{1, "onward", 100, 100, 62, 27},
+                                   Placed{2, "Deep", 60, 5000, 42, 27}, Placed{3, "Sectioned", 0, 0, 92, 27},
+                                   Placed{4, "縦書き", 200, 50, 27, 60}}) {
+        const std::string page = std::to_string(expected.page);
+        std::istringstream words(
+            Output("pdftotext -bbox -f " + page + " -l " + page + " '" + out +
+                   "' - | sed -n 's/.*xMin=\"\\([^\"]*\\)\" yMin=\"\\([^\"]*\\)\" xMax=\"\\([^\"]*\\)\" "
+                   "yMax=\"\\([^\"]*\\)\">\\(.*\\)<\\/word>/\\5 \\1 \\2 \\3 \\4/p'"));
+        bool found = false;
+        std::string word;
+        double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+        while (words >> word >> xMin >> yMin >> xMax >> yMax) {
+            if (word == expected.word) {
+                found = true;
+                // Where the text starts and how tall its line is depend on the font; a few pixels' slack.
+                EXPECT_NEAR(xMin, expected.left, 4) << word;
+                EXPECT_NEAR(yMin, expected.top, 8) << word;
+                EXPECT_NEAR(xMax - xMin, expected.width, 16) << word;
+                EXPECT_NEAR(yMax - yMin, expected.height, 16) << word;
+            }
+        }
+        EXPECT_TRUE(found) << expected.word << " on page " << page;
+    }
+    const std::string text = Output("pdftotext -f 1 -l 1 '" + out + "' -");
+    for (const char* word : {"مرحبا", "नमस्ते", "away"}) {
+        EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
+    }
+
+    // Links (page from 1: its destination's page and place, or its address) and bookmarks, as qpdf reads them.
+    const std::string links = Output(
+        "qpdf --json '" + out +
+        "' | python3 -c \"import json,sys\n"
+        "d=json.load(sys.stdin); o=d['qpdf'][1]; pages=[p['object'] for p in d['pages']]\n"
+        "value=lambda r: o['obj:'+r]['value']\n"
+        "for n,p in enumerate(pages):\n"
+        "    for a in value(p).get('/Annots', []):\n"
+        "        a=value(a) if isinstance(a,str) else a\n"
+        "        if '/Dest' in a:\n"
+        "            t=a['/Dest'][0]; print(n+1, pages.index(t)+1, round(value(t)['/MediaBox'][3]-a['/Dest'][3]))\n"
+        "        else: print(n+1, a['/A']['/URI'])\"");
+    EXPECT_EQ(links, "1 3 0\n1 u:https://example.com/away?x=1\n");
+    const std::string outline = Output("qpdf --json --json-key=outlines '" + out +
+                                       "' | python3 -c \"import json,sys\n"
+                                       "def walk(items, depth):\n"
+                                       "    for item in items:\n"
+                                       "        print(depth, item['destpageposfrom1'], item['title'])\n"
+                                       "        walk(item['kids'], depth + 1)\n"
+                                       "walk(json.load(sys.stdin)['outlines'], 0)\"");
+    EXPECT_EQ(outline, "0 1 One\n0 2 Two\n1 3 Later\n0 4 Three\n");
+    const std::string info = Output("pdfinfo '" + out + "'");
+    EXPECT_NE(info.find("Fixture Book"), std::string::npos) << info;
+    EXPECT_NE(info.find("Ann Writer"), std::string::npos) << info;
+
+    // The pictures are those of the plain picture PDF, byte for byte; nothing names this machine's folders.
+    const std::string plain = (dir_ / "plain.pdf").string();
+    ASSERT_EQ(Run({book, plain}).exitCode, 0);
+    const std::string searchable = test::ReadFile(out);
+    const std::string pictures = test::ReadFile(plain);
+    int images = 0;
+    for (std::size_t start = pictures.find("\xFF\xD8\xFF"); start != std::string::npos;
+         start = pictures.find("\xFF\xD8\xFF", start + 1)) {
+        const std::size_t end = pictures.find("endstream", start);
+        EXPECT_NE(searchable.find(pictures.substr(start, end - start)), std::string::npos) << "picture " << images;
+        ++images;
+    }
+    EXPECT_EQ(images, 4);
+    const std::string expanded = Output("qpdf --qdf --object-streams=disable '" + out + "' -");
+    for (const std::string& local : {std::string("file:"), dir_.path().string(), std::string("/tmp/")}) {
+        EXPECT_EQ(expanded.find(local), std::string::npos) << local;
+    }
+}
+
 TEST_F(CliConvert, QualityMakesThePicturesSmaller) {
     ASSERT_EQ(Run({QM_SAMPLE_BOOK, (dir_ / "best.jpg").string()}).exitCode, 0);
     const test::CliResult lower = Run({QM_SAMPLE_BOOK, (dir_ / "lower.jpg").string(), "--quality", "80"});

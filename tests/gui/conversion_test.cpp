@@ -227,6 +227,32 @@ private slots:
         }
     }
 
+    // The fourth item: the picture PDF with the pages' words under the pictures; the plain one stays plain.
+    void theSearchablePdfHasTheWordsAndThePlainOneNone() {
+        if (!ToolInstalled("pdftotext")) {
+            QSKIP("needs pdftotext");
+        }
+        test::ReadingWindow window;
+        TForm1& form = *window.form;
+        window.Open(kSampleBook);
+        QTemporaryDir out;
+        const QString searchable = out.filePath("Searchable.pdf");
+        const QString plain = out.filePath("Plain.pdf");
+        window.dialogs.saveAnswers = {searchable.toStdString(), plain.toStdString()};
+        window.dialogs.endAnswers = {EndAnswer::Close, EndAnswer::Close};
+        form.ConverttoPDFSearchable1->trigger();
+        form.ConverttoPDF1->trigger();
+        QCOMPARE(window.dialogs.messages.size(), std::size_t{2});
+        auto text = [](const QString& pdf) {
+            QProcess tool;
+            tool.start("pdftotext", {pdf, "-"});
+            tool.waitForFinished();
+            return QString::fromUtf8(tool.readAllStandardOutput());
+        };
+        QVERIFY(text(searchable).contains("The Lamp Room"));
+        QCOMPARE(text(plain).trimmed(), QString());
+    }
+
     void aConversionLeavesTheReaderReadingAndEscCancelsIt() {
         test::ReadingWindow window;
         TForm1& form = *window.form;

@@ -32,6 +32,8 @@ public:
         double aspectRatio = 0;
         // Anchors by fragment: the row each begins at.
         std::map<std::string, int> anchors;
+        // Its words, links and anchors, as the page script reports them.
+        std::string textLayout;
         // What the load gives: no notification at all, a failure with this reason, a page that then stops
         // answering.
         bool loads = true;
@@ -150,6 +152,7 @@ public:
         }
         return tops;
     }
+    std::string TextLayout() override { return Shown().textLayout; }
     ScrollPosition ScrollTo(int, int y) override {
         const int document = std::max({Shown().height, capturing ? captureExtent : 0, viewHeight});
         scrollY = std::clamp(y, 0, document - viewHeight);

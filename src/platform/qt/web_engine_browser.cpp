@@ -612,6 +612,10 @@ std::vector<int> WebEngineBrowser::AnchorTops(const std::vector<std::string>& fr
     return rows;
 }
 
+std::string WebEngineBrowser::TextLayout() {
+    return EvaluateScript(PageScript::Call("text_layout", {})).toString().toStdString();
+}
+
 ScrollPosition WebEngineBrowser::ScrollTo(int x, int y) {
     const QVariantList reached = EvaluateScript(PageScript::Call("scroll_to", {x, y})).toList();
     if (reached.size() != 2) {

@@ -148,6 +148,10 @@ public:
     // anchor the document does not have.
     virtual std::vector<int> AnchorTops(const std::vector<std::string>& fragments) = 0;
 
+    // Where the shown document's words, links and anchors are as it is laid out now, in document pixels: lines
+    // as ParsePageText reads them (links with their addresses as the engine resolved them).
+    virtual std::string TextLayout() = 0;
+
     // Scrolls the document so that its point (x, y) comes to the view's top-left corner, as far as the
     // document allows, and returns the position reached.
     virtual ScrollPosition ScrollTo(int x, int y) = 0;
