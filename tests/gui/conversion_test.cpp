@@ -249,7 +249,8 @@ private slots:
             tool.waitForFinished();
             return QString::fromUtf8(tool.readAllStandardOutput());
         };
-        QVERIFY(text(searchable).contains("The Lamp Room"));
+        // Lines break where the page's width has them break.
+        QVERIFY(text(searchable).simplified().contains("The Lamp Room"));
         QCOMPARE(text(plain).trimmed(), QString());
     }
 
