@@ -1,5 +1,6 @@
 // quillmark-cli convert run as a separate program on the real browser engine, offscreen.
 #include "run_cli.h"
+#include "support/command_output.h"
 #include "support/corpus.h"
 #include "support/jpeg_decode.h"
 #include "support/mount_namespace.h"
@@ -174,17 +175,15 @@ TEST_F(CliConvert, AFullDiskKeepsTheEarlierPdf) {
     EXPECT_NE(outcome.find("No space left on device"), std::string::npos) << outcome;
 }
 
-// A command's standard output, or "" when it cannot run.
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            text.append(buffer, got);
-        }
-        ::pclose(pipe);
-    }
-    return text;
+// A PDF's outline as qpdf reads it: one line per entry, "depth page title", in order.
+std::string OutlineLines(const std::string& pdf) {
+    return test::CommandOutput("qpdf --json --json-key=outlines '" + pdf +
+                               "' | python3 -c \"import json,sys\n"
+                               "def walk(items, depth):\n"
+                               "    for item in items:\n"
+                               "        print(depth, item['destpageposfrom1'], item['title'])\n"
+                               "        walk(item['kids'], depth + 1)\n"
+                               "walk(json.load(sys.stdin)['outlines'], 0)\"");
 }
 
 // A text PDF: the engine prints each chapter file once, with real text in every script, one bookmark per row
@@ -207,24 +206,17 @@ TEST_F(CliConvert, TextPdfHasTheChaptersWordsAndABookmarkPerRow) {
     const test::CliResult done = Run({book, out, "--text"});
     ASSERT_EQ(done.exitCode, 0) << done.err;
     EXPECT_EQ(std::system(("qpdf --check '" + out + "' >/dev/null").c_str()), 0);
-    const std::string text = Output("pdftotext '" + out + "' -");
+    const std::string text = test::CommandOutput("pdftotext '" + out + "' -");
     std::size_t at = 0;
     for (const char* word : {"Alpha", "Первая", "Bravo", "Deeper", "本文", "Charlie"}) {
         at = text.find(word, at);
         EXPECT_NE(at, std::string::npos) << word << " in order in:\n" << text;
     }
     EXPECT_EQ(text.find("Bravo", text.find("Bravo") + 1), std::string::npos) << "a chapter printed twice";
-    const std::string info = Output("pdfinfo '" + out + "'");
+    const std::string info = test::CommandOutput("pdfinfo '" + out + "'");
     EXPECT_NE(info.find("Fixture Book"), std::string::npos) << info;
     EXPECT_NE(info.find("Ann Writer"), std::string::npos) << info;
-    // The outline, as qpdf reads it: one line per entry, "depth page title", in order.
-    const std::string outline = Output("qpdf --json --json-key=outlines '" + out +
-                                       "' | python3 -c \"import json,sys\n"
-                                       "def walk(items, depth):\n"
-                                       "    for item in items:\n"
-                                       "        print(depth, item['destpageposfrom1'], item['title'])\n"
-                                       "        walk(item['kids'], depth + 1)\n"
-                                       "walk(json.load(sys.stdin)['outlines'], 0)\"");
+    const std::string outline = OutlineLines(out);
     std::istringstream lines(outline);
     std::vector<std::tuple<int, int, std::string>> entries;
     for (int depth = 0, page = 0; lines >> depth >> page;) {
@@ -243,7 +235,7 @@ TEST_F(CliConvert, TextPdfHasTheChaptersWordsAndABookmarkPerRow) {
     // On chapter paper each short chapter is one page.
     const std::string pages = (dir_ / "pages.pdf").string();
     ASSERT_EQ(Run({book, pages, "--text", "--paper", "chapter"}).exitCode, 0);
-    EXPECT_NE(Output("pdfinfo '" + pages + "'").find("Pages:           3\n"), std::string::npos);
+    EXPECT_NE(test::CommandOutput("pdfinfo '" + pages + "'").find("Pages:           3\n"), std::string::npos);
 }
 
 // A chapter that cannot be printed ends the run as a failure naming it, and nothing is written.
@@ -319,9 +311,9 @@ TEST_F(CliConvert, SearchablePdfHasEachWordWhereItWasDrawn) {
                                    Placed{4, "縦書き", 200, 50, 27, 60}}) {
         const std::string page = std::to_string(expected.page);
         std::istringstream words(
-            Output("pdftotext -bbox -f " + page + " -l " + page + " '" + out +
-                   "' - | sed -n 's/.*xMin=\"\\([^\"]*\\)\" yMin=\"\\([^\"]*\\)\" xMax=\"\\([^\"]*\\)\" "
-                   "yMax=\"\\([^\"]*\\)\">\\(.*\\)<\\/word>/\\5 \\1 \\2 \\3 \\4/p'"));
+            test::CommandOutput("pdftotext -bbox -f " + page + " -l " + page + " '" + out +
+                                "' - | sed -n 's/.*xMin=\"\\([^\"]*\\)\" yMin=\"\\([^\"]*\\)\" xMax=\"\\([^\"]*\\)\" "
+                                "yMax=\"\\([^\"]*\\)\">\\(.*\\)<\\/word>/\\5 \\1 \\2 \\3 \\4/p'"));
         bool found = false;
         std::string word;
         double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -337,13 +329,13 @@ TEST_F(CliConvert, SearchablePdfHasEachWordWhereItWasDrawn) {
         }
         EXPECT_TRUE(found) << expected.word << " on page " << page;
     }
-    const std::string text = Output("pdftotext -f 1 -l 1 '" + out + "' -");
+    const std::string text = test::CommandOutput("pdftotext -f 1 -l 1 '" + out + "' -");
     for (const char* word : {"مرحبا", "नमस्ते", "away"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
     }
 
     // Links (page from 1: its destination's page and place, or its address) and bookmarks, as qpdf reads them.
-    const std::string links = Output(
+    const std::string links = test::CommandOutput(
         "qpdf --json '" + out +
         "' | python3 -c \"import json,sys\n"
         "d=json.load(sys.stdin); o=d['qpdf'][1]; pages=[p['object'] for p in d['pages']]\n"
@@ -355,15 +347,9 @@ TEST_F(CliConvert, SearchablePdfHasEachWordWhereItWasDrawn) {
         "            t=a['/Dest'][0]; print(n+1, pages.index(t)+1, round(value(t)['/MediaBox'][3]-a['/Dest'][3]))\n"
         "        else: print(n+1, a['/A']['/URI'])\"");
     EXPECT_EQ(links, "1 3 0\n1 u:https://example.com/away?x=1\n");
-    const std::string outline = Output("qpdf --json --json-key=outlines '" + out +
-                                       "' | python3 -c \"import json,sys\n"
-                                       "def walk(items, depth):\n"
-                                       "    for item in items:\n"
-                                       "        print(depth, item['destpageposfrom1'], item['title'])\n"
-                                       "        walk(item['kids'], depth + 1)\n"
-                                       "walk(json.load(sys.stdin)['outlines'], 0)\"");
+    const std::string outline = OutlineLines(out);
     EXPECT_EQ(outline, "0 1 One\n0 2 Two\n1 3 Later\n0 4 Three\n");
-    const std::string info = Output("pdfinfo '" + out + "'");
+    const std::string info = test::CommandOutput("pdfinfo '" + out + "'");
     EXPECT_NE(info.find("Fixture Book"), std::string::npos) << info;
     EXPECT_NE(info.find("Ann Writer"), std::string::npos) << info;
 
@@ -380,7 +366,7 @@ TEST_F(CliConvert, SearchablePdfHasEachWordWhereItWasDrawn) {
         ++images;
     }
     EXPECT_EQ(images, 4);
-    const std::string expanded = Output("qpdf --qdf --object-streams=disable '" + out + "' -");
+    const std::string expanded = test::CommandOutput("qpdf --qdf --object-streams=disable '" + out + "' -");
     for (const std::string& local : {std::string("file:"), dir_.path().string(), std::string("/tmp/")}) {
         EXPECT_EQ(expanded.find(local), std::string::npos) << local;
     }

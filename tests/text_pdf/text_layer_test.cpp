@@ -17,24 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "support/command_output.h"
 #include "support/temp_dir.h"
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            text.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
-    return text;
-}
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -69,8 +58,8 @@ struct Box {
 
 // The words poppler finds, each with its box, in points from the page's top left.
 std::multimap<std::string, Box> WordsOnPage(const fs::path& pdf, int page) {
-    const std::string html = Output("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                    " '" + pdf.string() + "' -");
+    const std::string html = test::CommandOutput("pdftotext -bbox -f " + std::to_string(page) + " -l " +
+                                                 std::to_string(page) + " '" + pdf.string() + "' -");
     const std::regex word(
         R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
     std::multimap<std::string, Box> words;
@@ -108,8 +97,9 @@ TEST_F(TextLayer, EveryScriptIsFoundWhereItWasDrawnAndCopiesAsWritten) {
     AddTextLayer((dir_ / "pictures.pdf").string(), {{words, {}}, {{{10, 10, 70, 16, false, "Second"}}, {}}}, {}, {},
                  out.string(), Replacing::Refused);
 
-    EXPECT_NE(Output("qpdf --check '" + out.string() + "' 2>&1").find("No syntax or stream encoding errors"),
-              std::string::npos);
+    EXPECT_NE(
+        test::CommandOutput("qpdf --check '" + out.string() + "' 2>&1").find("No syntax or stream encoding errors"),
+        std::string::npos);
     const std::multimap<std::string, Box> found = WordsOnPage(out, 1);
     for (const PlacedWord& word : words) {
         const auto listed = listedAs.find(word.text);
@@ -123,13 +113,13 @@ TEST_F(TextLayer, EveryScriptIsFoundWhereItWasDrawnAndCopiesAsWritten) {
     }
     EXPECT_EQ(WordsOnPage(out, 2).count("Second"), 1U);
     // Right-to-left words come out in their logical order, as they were written.
-    const std::string text = Output("pdftotext -f 1 -l 1 '" + out.string() + "' -");
+    const std::string text = test::CommandOutput("pdftotext -f 1 -l 1 '" + out.string() + "' -");
     EXPECT_NE(text.find("مرحبا"), std::string::npos) << text;
     EXPECT_NE(text.find("שלום"), std::string::npos) << text;
     // The text is there to find and copy, never to be seen: the page looks as its picture does.
-    EXPECT_NE(Output("pdffonts '" + out.string() + "'").find("GlyphLessFont"), std::string::npos);
-    EXPECT_EQ(Output("pdftoppm -r 18 -gray '" + out.string() + "' | md5sum"),
-              Output("pdftoppm -r 18 -gray '" + (dir_ / "pictures.pdf").string() + "' | md5sum"));
+    EXPECT_NE(test::CommandOutput("pdffonts '" + out.string() + "'").find("GlyphLessFont"), std::string::npos);
+    EXPECT_EQ(test::CommandOutput("pdftoppm -r 18 -gray '" + out.string() + "' | md5sum"),
+              test::CommandOutput("pdftoppm -r 18 -gray '" + (dir_ / "pictures.pdf").string() + "' | md5sum"));
 }
 
 TEST_F(TextLayer, PicturesStayByteForByteWithLinksBookmarksAndMetadataAdded) {
@@ -169,7 +159,7 @@ TEST_F(TextLayer, PicturesStayByteForByteWithLinksBookmarksAndMetadataAdded) {
     EXPECT_EQ(top[0].getKids()[0].getTitle(), "Its section");
     EXPECT_EQ(top[1].getTitle(), "Chapter Two");
 
-    const std::string info = Output("pdfinfo '" + out.string() + "'");
+    const std::string info = test::CommandOutput("pdfinfo '" + out.string() + "'");
     EXPECT_NE(info.find("The Title"), std::string::npos);
     EXPECT_NE(info.find("An Author"), std::string::npos);
     EXPECT_EQ(pdf.getRoot().getKey("/Lang").getUTF8Value(), "en-GB");
