@@ -2,6 +2,7 @@
 
 #include "cli/batch_report.h"
 #include "cli/book_list.h"
+#include "cli/book_request.h"
 #include "cli/opened_book.h"
 #include "cli/pdf_page_count.h"
 #include "cli/private_folders.h"
@@ -11,11 +12,13 @@
 #include "files/output_file.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,16 +60,26 @@ std::string PassOnErrors(const std::string& errors) {
     return last;
 }
 
-// A book under way: its render process and what it has told so far.
+// A render process is handed book after book, and renewed after this many: the engine starts once for them
+// (its start-up costs about half a second), and whatever one process gathers over a long run goes with it.
+constexpr int kBooksPerProcess = 200;
+
+// A book under way and what its render process has told of it so far.
 struct Running {
     BookOutcome outcome;
-    std::unique_ptr<RenderProcess> process;
     Clock::time_point started;
     // JPEG pages are rendered into this folder of their own and put in place by this program.
     std::string stage;
     // What the process says on stderr, passed on when it ends.
     std::string errors;
     ConversionResult told;
+};
+
+// A render process that converts the books it is handed, one at a time.
+struct Worker {
+    std::unique_ptr<RenderProcess> process;
+    std::optional<Running> book;
+    int served = 0;
 };
 
 class Batch {
@@ -82,9 +95,12 @@ public:
     int Run(const std::vector<std::string>& books, const std::map<std::string, std::string>& clashes, int jobs);
 
 private:
-    // Starts `book`, or settles it at once (skipped, or failed before any rendering).
-    void Start(const std::string& book, const std::string& clash);
-    void Finish(Running& running);
+    // Hands `book` to `worker`, or settles it at once (skipped, or failed before any rendering).
+    void Start(Worker& worker, const std::string& book, const std::string& clash);
+    // Reads what the worker's process says; false once the process has ended.
+    bool Follow(Worker& worker);
+    std::unique_ptr<RenderProcess> StartServing();
+    void Finish(Running& running, int status, long peakMemoryKb);
     // Puts the staged JPEG pages in place, the first page last: a set whose first page is there is complete.
     void PlacePages(Running& running);
     void End(BookOutcome& outcome);
@@ -98,8 +114,9 @@ private:
     const std::string folder_;
     std::optional<ReportFile> report_;
     PrivateFolders private_;
-    std::vector<Running> running_;
+    std::vector<Worker> workers_;
     int started_ = 0;
+    int serving_ = 0;
     int books_ = 0;
     int pages_ = 0;
     int failures_ = 0;
@@ -108,36 +125,43 @@ private:
 
 int Batch::Run(const std::vector<std::string>& books, const std::map<std::string, std::string>& clashes, int jobs) {
     const auto started = Clock::now();
+    workers_.resize(static_cast<std::size_t>(jobs));
     std::size_t next = 0;
-    while ((next < books.size() || !running_.empty()) && !Interrupted()) {
-        while (running_.size() < static_cast<std::size_t>(jobs) && next < books.size() && !Interrupted()) {
-            const std::string& book = books[next++];
-            const auto clash = clashes.find(book);
-            Start(book, clash == clashes.end() ? std::string() : clash->second);
+    const auto busy = [this] {
+        return std::any_of(workers_.begin(), workers_.end(), [](const Worker& worker) { return worker.book; });
+    };
+    while ((next < books.size() || busy()) && !Interrupted()) {
+        for (Worker& worker : workers_) {
+            while (!worker.book && next < books.size() && !Interrupted()) {
+                const std::string& book = books[next++];
+                const auto clash = clashes.find(book);
+                Start(worker, book, clash == clashes.end() ? std::string() : clash->second);
+            }
         }
-        if (running_.empty()) {
-            continue;
-        }
+        std::vector<Worker*> following;
         std::vector<pollfd> waiting;
-        for (const Running& entry : running_) {
-            waiting.push_back({entry.process->Output(), POLLIN, 0});
+        for (Worker& worker : workers_) {
+            if (worker.book) {
+                following.push_back(&worker);
+                waiting.push_back({worker.process->Output(), POLLIN, 0});
+            }
+        }
+        if (waiting.empty()) {
+            continue;
         }
         if (::poll(waiting.data(), waiting.size(), -1) < 0 && errno != EINTR) {
             throw std::runtime_error(std::string("Cannot follow the conversions: ") + std::strerror(errno));
         }
-        for (std::size_t n = 0; n < running_.size();) {
-            std::vector<std::string> lines;
-            const bool more = waiting[n].revents == 0 || running_[n].process->Read(lines);
-            for (const std::string& line : lines) {
-                ReadConversionLine(line, TableOfContents(), running_[n].told);
+        for (std::size_t n = 0; n < following.size(); ++n) {
+            if (waiting[n].revents != 0 && !Follow(*following[n])) {
+                following[n]->process.reset();
             }
-            if (!more) {
-                Finish(running_[n]);
-                running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(n));
-                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(n));
-                continue;
-            }
-            ++n;
+        }
+    }
+    for (Worker& worker : workers_) {
+        if (worker.process) {
+            worker.process->CloseInput();
+            worker.process->Wait();
         }
     }
     if (Interrupted()) {
@@ -152,7 +176,36 @@ int Batch::Run(const std::vector<std::string>& books, const std::map<std::string
     return failures_ == 0 ? 0 : 1;
 }
 
-void Batch::Start(const std::string& book, const std::string& clash) {
+bool Batch::Follow(Worker& worker) {
+    std::vector<std::string> lines;
+    const bool more = worker.process->Read(lines);
+    for (const std::string& line : lines) {
+        if (line.starts_with("done\t") && worker.book) {
+            const std::size_t tab = line.find('\t', 5);
+            const int status = std::atoi(line.c_str() + 5);
+            const long peak = tab == std::string::npos ? 0 : std::atol(line.c_str() + tab + 1);
+            Finish(*worker.book, status, peak);
+            worker.book.reset();
+            if (++worker.served >= kBooksPerProcess) {
+                worker.process->CloseInput();
+            }
+        } else if (worker.book) {
+            ReadConversionLine(line, TableOfContents(), worker.book->told);
+        }
+    }
+    if (!more) {
+        // The process ended: after its last book, or in the middle of one (a crash), which then fails.
+        const int status = worker.process->Wait();
+        if (worker.book) {
+            Finish(*worker.book, status == 0 ? 1 : status, worker.process->PeakMemoryKb());
+            worker.book.reset();
+        }
+        worker.served = 0;
+    }
+    return more;
+}
+
+void Batch::Start(Worker& worker, const std::string& book, const std::string& clash) {
     BookOutcome outcome;
     outcome.book = book;
     outcome.output = OutputOf(folder_, book, options_.kind);
@@ -199,23 +252,42 @@ void Batch::Start(const std::string& book, const std::string& clash) {
         fs::create_directories(running.stage);
         out = running.stage + "/" + fs::path(outcome.output).filename().string();
     }
+    running.outcome = std::move(outcome);
+    running.errors = private_.root() + "/errors-" + std::to_string(++started_);
+    const std::string request = FormatBookRequest({fs::absolute(book).string(), out, running.errors});
+    // A process that ended between two books is renewed once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!worker.process) {
+            worker.process = StartServing();
+        }
+        if (worker.process->Send(request)) {
+            worker.book = std::move(running);
+            return;
+        }
+        worker.process->Wait();
+        worker.process.reset();
+        worker.served = 0;
+    }
+    Fail(running.outcome, "the conversion process could not be reached");
+}
+
+std::unique_ptr<RenderProcess> Batch::StartServing() {
     ConvertOptions single = options_;
     single.quiet = true;
     single.jobs = 1;
-    std::vector<std::string> args = ConvertArguments(single, fs::absolute(book).string(), out);
-    args.push_back("--tell");
-    running.outcome = std::move(outcome);
-    running.errors = private_.root() + "/errors-" + std::to_string(++started_);
-    running.process = std::make_unique<RenderProcess>(program_, args, running.errors);
-    running_.push_back(std::move(running));
+    // The book and output stand for those of each request: they give the kind of output.
+    std::vector<std::string> args =
+        ConvertArguments(single, "book.epub", options_.kind == ConversionKind::Jpg ? "pages.jpg" : "book.pdf");
+    args.insert(args.begin(), "--serve");
+    return std::make_unique<RenderProcess>(program_, args, private_.root() + "/serving-" + std::to_string(++serving_),
+                                           true);
 }
 
-void Batch::Finish(Running& running) {
-    const int status = running.process->Wait();
+void Batch::Finish(Running& running, int status, long peakMemoryKb) {
     BookOutcome& outcome = running.outcome;
     const ConversionResult& told = running.told;
     outcome.seconds = std::chrono::duration<double>(Clock::now() - running.started).count();
-    outcome.peakMemoryKb = running.process->PeakMemoryKb();
+    outcome.peakMemoryKb = peakMemoryKb;
     outcome.status = status == 0 ? BookStatus::Done : BookStatus::Failed;
     const std::string said = PassOnErrors(running.errors);
     for (const MissingChapter& chapter : told.missing) {
@@ -320,6 +392,8 @@ int ConvertBooks(const ConvertOptions& options, const std::string& program, int 
     const std::vector<std::string> books = options.shard ? TakeShare(all, *options.shard) : WithoutRepeats(all);
     Batch batch(options, program, folder.string());
     PassInterruptsOn();
+    // A render process that ended is told so by its pipe, not by a signal that would end this one.
+    ::signal(SIGPIPE, SIG_IGN);
     return batch.Run(books, clashes, jobs);
 }
 

@@ -1,5 +1,7 @@
 #include "cli/render_process.h"
 
+#include "files/fd_io.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -57,7 +59,7 @@ void Unwatch(pid_t pid) {
 }
 
 pid_t Start(const std::string& program, const std::vector<std::string>& args, int stdoutFd,
-            const std::string& errors = "") {
+            const std::string& errors = "", int stdinFd = -1) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -76,6 +78,9 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, in
         }
         if (stdoutFd >= 0) {
             ::dup2(stdoutFd, STDOUT_FILENO);
+        }
+        if (stdinFd >= 0) {
+            ::dup2(stdinFd, STDIN_FILENO);
         }
         if (!errors.empty()) {
             const int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -115,24 +120,51 @@ std::string RenderProgram() {
 }
 
 RenderProcess::RenderProcess(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& errors) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        throw std::runtime_error(std::string("Cannot start quillmark-render: ") + std::strerror(errno));
+                             const std::string& errors, bool withInput) {
+    int outputFds[2] = {-1, -1};
+    int inputFds[2] = {-1, -1};
+    if (::pipe2(outputFds, O_CLOEXEC) != 0 || (withInput && ::pipe2(inputFds, O_CLOEXEC) != 0)) {
+        const int error = errno;
+        for (const int fd : {outputFds[0], outputFds[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        throw std::runtime_error(std::string("Cannot start quillmark-render: ") + std::strerror(error));
     }
     try {
-        pid_ = Start(program, args, pipeFds[1], errors);
+        pid_ = Start(program, args, outputFds[1], errors, inputFds[0]);
     } catch (...) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
+        for (const int fd : {outputFds[0], outputFds[1], inputFds[0], inputFds[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
         throw;
     }
-    ::close(pipeFds[1]);
-    output_ = pipeFds[0];
+    ::close(outputFds[1]);
+    output_ = outputFds[0];
+    if (withInput) {
+        ::close(inputFds[0]);
+        input_ = inputFds[1];
+    }
     Watch(pid_);
 }
 
+bool RenderProcess::Send(const std::string& line) {
+    const std::string text = line + "\n";
+    return input_ >= 0 && WriteFully(input_, text.data(), text.size()) == 0;
+}
+
+void RenderProcess::CloseInput() {
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+}
+
 RenderProcess::~RenderProcess() {
+    CloseInput();
     if (pid_ > 0) {
         Stop();
         Wait();

@@ -14,7 +14,9 @@ std::string RenderProgram();
 // program's, or the file `errors` when one is named.
 class RenderProcess {
 public:
-    RenderProcess(const std::string& program, const std::vector<std::string>& args, const std::string& errors = "");
+    // With `withInput`, its standard input is a pipe that Send writes to.
+    RenderProcess(const std::string& program, const std::vector<std::string>& args, const std::string& errors = "",
+                  bool withInput = false);
     ~RenderProcess();
     RenderProcess(const RenderProcess&) = delete;
     RenderProcess& operator=(const RenderProcess&) = delete;
@@ -28,12 +30,17 @@ public:
     // After Wait: the largest resident size, in KiB, of the process or of any process of its own that it
     // waited for (the engine's helpers); the kernel keeps the largest one, not their sum.
     long PeakMemoryKb() const { return peakMemoryKb_; }
+    // Writes `line` and a line break to its standard input; false when it cannot (it has ended).
+    bool Send(const std::string& line);
+    // Ends its standard input: a process that reads it to its end then ends.
+    void CloseInput();
     // Asks it to stop, as an interrupt does: it cancels and removes what it wrote.
     void Stop();
 
 private:
     pid_t pid_ = -1;
     int output_ = -1;
+    int input_ = -1;
     std::string pending_;
     long peakMemoryKb_ = 0;
 };

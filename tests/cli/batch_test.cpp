@@ -1,6 +1,8 @@
-// The pieces of a batch run that need no conversion: lists, shares, clashing outputs and the report.
+// The pieces of a batch run that need no conversion: lists, shares, clashing outputs, the report and the
+// requests a serving render process reads.
 #include "cli/batch_report.h"
 #include "cli/book_list.h"
+#include "cli/book_request.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,20 @@ TEST(Report, LinesOfProcessesAppendingAtOnceStayWhole) {
     }
     for (int w = 0; w < kWriters; ++w) {
         EXPECT_EQ(count[w], kLines);
+    }
+}
+
+TEST(BookRequests, CarryAnyNameAndRefuseWhatIsNotOne) {
+    const BookRequest odd{"/lib/Say \"hi\"\t\\ now\n\u00e9\u8349.epub", "/out/a\\b.pdf", "/tmp/errors-1"};
+    const std::string line = FormatBookRequest(odd);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    const std::optional<BookRequest> back = ParseBookRequest(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->book, odd.book);
+    EXPECT_EQ(back->out, odd.out);
+    EXPECT_EQ(back->errors, odd.errors);
+    for (const char* wrong : {"", "book\tout", "book\tout\terrors\textra", "bo\\xok\tout\terrors", "\tout\terrors"}) {
+        EXPECT_FALSE(ParseBookRequest(wrong)) << wrong;
     }
 }
 

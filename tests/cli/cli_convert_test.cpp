@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -742,6 +743,70 @@ TEST_F(CliConvert, AKilledRunLeavesTheEarlierFilesWhole) {
             EXPECT_EQ(test::DecodeJpeg(entry.path()).components, 3) << file;
         }
     }
+}
+
+// The render processes of this run of quillmark-cli `pid` (not its folder watcher).
+std::vector<int> RenderProcesses(int pid) {
+    std::vector<int> found;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::istringstream children(test::ReadFile(task.path() / "children"));
+        for (int child = 0; children >> child;) {
+            if (test::ReadFile("/proc/" + std::to_string(child) + "/comm").starts_with("quillmark-rend")) {
+                found.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
+// A library run starts its engine once and hands it book after book; a render process killed in the middle of a
+// book costs that book alone, and a fresh one takes the next.
+TEST_F(CliConvert, OneProcessConvertsBookAfterBookAndAKilledOneCostsOnlyItsBook) {
+    const fs::path out = dir_ / "books";
+    fs::create_directories(out);
+    std::vector<std::string> books;
+    for (const char* name : {"a", "b"}) {
+        books.push_back((dir_ / (std::string(name) + ".epub")).string());
+        WriteZipFile(books.back(), FixtureEpub({{"a.xhtml", FixturePage("<p>a</p>"), "A"}}));
+    }
+    books.push_back(WriteLongBook(dir_ / "c-long.epub", 40));
+    books.push_back((dir_ / "d.epub").string());
+    WriteZipFile(books.back(), FixtureEpub({{"a.xhtml", FixturePage("<p>d</p>"), "D"}}));
+    const fs::path report = dir_ / "report.jsonl";
+    std::vector<std::string> args = {"convert", "--output-dir", out.string(),   "--jobs",
+                                     "1",       "--report",     report.string()};
+    args.insert(args.end(), books.begin(), books.end());
+    const int pid = test::StartCli(dir_, args, scratch_.string());
+    auto reported = [&] {
+        const std::string lines = fs::exists(report) ? test::ReadFile(report) : "";
+        return std::count(lines.begin(), lines.end(), '\n');
+    };
+    std::set<int> renderers;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reported() < 2 && std::chrono::steady_clock::now() < deadline) {
+        for (const int renderer : RenderProcesses(pid)) {
+            renderers.insert(renderer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<int> converting = RenderProcesses(pid);
+    ASSERT_EQ(converting.size(), 1U);
+    renderers.insert(converting.front());
+    EXPECT_EQ(renderers.size(), 1U) << "the first two books and the third were not converted by one process";
+    ::kill(converting.front(), SIGKILL);
+    const test::CliResult result = test::FinishCli(pid, dir_);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    for (const char* done : {"a.pdf", "b.pdf", "d.pdf"}) {
+        EXPECT_EQ(test::CountPdfPages(out / done), 1) << done;
+    }
+    EXPECT_FALSE(fs::exists(out / "c-long.pdf"));
+    const std::string lines = test::ReadFile(report);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << lines;
+    EXPECT_NE(lines.find("c-long.epub\",\"output\":\"" + (out / "c-long.pdf").string() + "\",\"status\":\"failed\""),
+              std::string::npos)
+        << lines;
 }
 
 TEST_F(CliConvert, AnInterruptedConversionLeavesNoOutput) {

@@ -114,11 +114,14 @@ convert >"$work/first.log" 2>&1 &
 parallel_pid=$!
 victim_cli=
 for _ in $(seq 600); do
-    render=$(pgrep -f -- "quillmark-render $work/books/$victim.epub" | head -n1 || true)
-    if [ -n "$render" ]; then
-        victim_cli=$(awk '{print $4}' "/proc/$render/stat" 2>/dev/null || true)
-        break
-    fi
+    # The victim's command, once its render process (which serves the books it is handed) has started.
+    for render in $(pgrep -f -- "quillmark-render --serve" || true); do
+        cli_pid=$(awk '{print $4}' "/proc/$render/stat" 2>/dev/null || true)
+        if [ -n "$cli_pid" ] && tr '\0' ' ' <"/proc/$cli_pid/cmdline" 2>/dev/null | grep -qF "$victim.epub"; then
+            victim_cli=$cli_pid
+        fi
+    done
+    [ -z "$victim_cli" ] || break
     sleep 0.05
 done
 [ -n "$victim_cli" ] || fail "the victim's conversion was never seen running"
