@@ -2,8 +2,11 @@
 """Converts every corpus book to a text PDF and checks each document with tools of their own.
 
 For each book: `quillmark-cli convert --text`, its time, then `qpdf --check`, the pages and metadata
-(`pdfinfo`), the outline entries against the table's rows (`qpdf --json`, `quillmark-cli toc`) and the words
-`pdftotext` finds against the words of the chapters' own text (the share of the book's distinct words found).
+(`pdfinfo`), the outline entries against the book's navigation entries (`qpdf --json`, `quillmark-cli nav`),
+the links (to a page of the document, to an address, to a file of this machine: a fault), the pages that show
+nothing (no text and no picture: `pdftotext` and `pdfimages -list`), the embedded font programs (`pdffonts`)
+and the words `pdftotext` finds against the words of the chapters' own text (the share of the book's distinct
+words found).
 Books that do not open are named and skipped. Nothing is built; CTest never runs it.
 
     python3 bench/text_pdf_report.py [--books NAME...] [--paper A4|Letter|chapter] [--cli PATH]
@@ -52,6 +55,49 @@ def outline_entries(pdf):
         return sum(1 + count(item.get("kids", [])) for item in items)
 
     return count(json.loads(done.stdout).get("outlines", []))
+
+
+def links(pdf):
+    """Counts of the document's link annotations: to a page of it, to an address, to a file: address."""
+    done = run(["qpdf", "--json", pdf])
+    counts = {"internal": 0, "address": 0, "file": 0}
+    if done.returncode not in (0, 3):
+        return counts
+    objects = json.loads(done.stdout)["qpdf"][1]
+
+    def value(item):
+        return objects["obj:" + item]["value"] if isinstance(item, str) and "obj:" + item in objects else item
+
+    for item in objects.values():
+        link = item.get("value") if isinstance(item, dict) else None
+        if not isinstance(link, dict) or link.get("/Subtype") != "/Link":
+            continue
+        action = value(link.get("/A", {}))
+        uri = action.get("/URI", "") if isinstance(action, dict) else ""
+        if "/Dest" in link or (isinstance(action, dict) and action.get("/S") == "/GoTo"):
+            counts["internal"] += 1
+        elif "file:" in uri[:8]:
+            counts["file"] += 1
+        else:
+            counts["address"] += 1
+    return counts
+
+
+def empty_pages(pdf, pages):
+    """Pages without any text or picture."""
+    text = run(["pdftotext", "-enc", "UTF-8", pdf, "-"]).stdout.split("\f")
+    pictured = {int(line.split()[0]) for line in run(["pdfimages", "-list", pdf]).stdout.splitlines()[2:] if line.split()}
+    return [n for n in range(1, pages + 1) if n not in pictured and (n > len(text) or not text[n - 1].strip())]
+
+
+def font_programs(pdf):
+    """The embedded fonts, each subset counted once."""
+    lines = run(["pdffonts", pdf]).stdout.splitlines()[2:]
+    return sum(1 for line in lines if len(line.split()) >= 6 and line.split()[-5] == "yes")
+
+
+def nav_entries(cli, book):
+    return len(run([cli, "nav", book]).stdout.splitlines())
 
 
 def book_words(book, paths):
@@ -118,16 +164,22 @@ def main():
         pages = int(info.get("Pages", "0").strip() or 0)
         totals["pages"] += pages
         entries = outline_entries(pdf)
+        navigation = nav_entries(args.cli, book)
+        linked = links(pdf)
+        blank = empty_pages(pdf, pages)
+        fonts = font_programs(pdf)
         found = words_of(run(["pdftotext", "-enc", "UTF-8", pdf, "-"]).stdout)
         words = book_words(book, [row[2] for row in rows[1:] if len(row) > 2])
         share = len(words & found) / len(words) if words else 1.0
-        ok = check.returncode in (0, 3) and entries is not None and entries >= len(rows) - 1
+        ok = check.returncode in (0, 3) and entries is not None and linked["file"] == 0
         if not ok:
             totals["failed"] += 1
         print(
             f"{name}: {'ok' if ok else 'FAULT'}, {seconds:.1f} s, {pages} pages, {os.path.getsize(pdf):,} bytes, "
             f"qpdf --check {'passed' if check.returncode in (0, 3) else 'failed'}, outline {entries} for "
-            f"{len(rows) - 1} rows, words found {share:.1%} of {len(words)}, title {info.get('Title', '').strip()!r}"
+            f"{navigation} navigation entries and {len(rows) - 1} rows, links {linked['internal']} internal / "
+            f"{linked['address']} address / {linked['file']} file:, empty pages {len(blank)} {blank[:8]}, "
+            f"{fonts} embedded fonts, words found {share:.1%} of {len(words)}, title {info.get('Title', '').strip()!r}"
         )
     print(f"total: {totals['books']} books, {totals['pages']} pages, {totals['failed']} faults; PDFs in {out}")
     return 1 if totals["failed"] else 0

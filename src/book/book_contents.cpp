@@ -21,7 +21,12 @@ std::string FileOf(const std::string& path) {
     return PercentDecode(SplitChapterLink(path).file);
 }
 
-// The text of the file's first <title> element, else its file name.
+std::string FileName(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// The text of the file's first <title> element; empty when it has none.
 std::string TitleOfFile(const std::string& folder, const std::string& file) {
     std::ifstream in(folder + file, std::ios::binary);
     std::string head(kHeadBytes, '\0');
@@ -33,13 +38,22 @@ std::string TitleOfFile(const std::string& folder, const std::string& file) {
     const std::size_t start = open == std::string::npos ? open : lower.find('>', open);
     const std::size_t end = start == std::string::npos ? start : lower.find("</title", start);
     if (end != std::string::npos && lower[start - 1] != '/') {
-        std::string title = ExtractChapterText(head.substr(start + 1, end - start - 1));
-        if (!title.empty()) {
-            return title;
-        }
+        return ExtractChapterText(head.substr(start + 1, end - start - 1));
     }
-    const std::size_t slash = file.rfind('/');
-    return slash == std::string::npos ? file : file.substr(slash + 1);
+    return {};
+}
+
+// An entry of `file` titled `title`, else by the file's <title>, else by its file name.
+ContentsEntry Titled(ContentsEntry entry, const std::string& folder, const std::string& file) {
+    if (entry.title.empty()) {
+        entry.title = TitleOfFile(folder, file);
+        entry.titleSource = ContentsEntry::TitleSource::FileTitle;
+    }
+    if (entry.title.empty()) {
+        entry.title = FileName(file);
+        entry.titleSource = ContentsEntry::TitleSource::FileName;
+    }
+    return entry;
 }
 
 } // namespace
@@ -74,7 +88,7 @@ std::vector<ContentsEntry> BookContents(const ReaderState& state, const TableOfC
         for (; nextSpineFile < std::min(before, spineFiles.size()); ++nextSpineFile) {
             const std::string& file = spineFiles[nextSpineFile];
             if (named.count(file) == 0) {
-                contents.push_back({0, TitleOfFile(state.subTempDir, file), file, firstRow[file]});
+                contents.push_back(Titled({0, {}, file, firstRow[file]}, state.subTempDir, file));
             }
         }
     };
@@ -88,8 +102,7 @@ std::vector<ContentsEntry> BookContents(const ReaderState& state, const TableOfC
         const auto first = firstRow.find(file);
         const std::int32_t row = exact != rowOfPath.end() ? exact->second : first != firstRow.end() ? first->second : 0;
         // An entry without a label is named by its file, never left blank.
-        contents.push_back(
-            {entry.level, entry.title.empty() ? TitleOfFile(state.subTempDir, file) : entry.title, entry.path, row});
+        contents.push_back(Titled({entry.level, entry.title, entry.path, row}, state.subTempDir, file));
     }
     unnamedUpTo(spineFiles.size());
     return contents;

@@ -19,6 +19,8 @@ struct ContentsEntry {
     // The table row that shows its file: the row of exactly this path when there is one, else the file's first
     // row; 0 when no row shows the file (an entry that points outside the spine).
     std::int32_t row = 0;
+    // Where its title comes from: the navigation, else its file's <title>, else its file's name.
+    enum class TitleSource { Navigation, FileTitle, FileName } titleSource = TitleSource::Navigation;
 };
 
 // The book's whole navigation (NavigationEntries), in its order, with every spine file that no entry names

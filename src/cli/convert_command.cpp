@@ -133,7 +133,7 @@ void PutTogether(const ConvertOptions& options, const OpenedBook& opened, Conver
     // Names were checked free before the first chapter; without --replace a file there now came meanwhile.
     hooks.whenTaken = [&options](const std::string&) { return options.replace ? TakenName::Replace : TakenName::Stop; };
     try {
-        MakeOutput(result, opened.toc, ReadBookMetadata(opened.documents.XMLDocument2), hooks);
+        MakeOutput(result, opened.state, opened.toc, ReadBookMetadata(opened.documents.XMLDocument2), hooks);
     } catch (const std::runtime_error& error) {
         result.error = error.what();
     }

@@ -178,7 +178,7 @@ ConversionResult BookConverter::Convert(ConversionKind kind) {
         result.scale = options.scale;
         result.searchable = options.searchable && kind == ConversionKind::Pdf;
         bookFiles_.reset();
-        if (result.searchable) {
+        if (result.searchable || kind == ConversionKind::TextPdf) {
             bookFiles_.emplace(c_.state, c_.toc);
         }
         if (kind == ConversionKind::TextPdf) {
@@ -445,7 +445,7 @@ void BookConverter::MakeOutput(ConversionResult& result) {
         c_.window.ShowProgress(static_cast<int>(result.written.size()) + (result.kind == ConversionKind::Pdf ? 2 : 0));
     }
     log::Step step(log::Area::Pdf, "made " + result.output + " of " + std::to_string(result.written.size()) + " files");
-    qm::MakeOutput(result, c_.toc, metadata ? metadata() : BookMetadata{}, hooks);
+    qm::MakeOutput(result, c_.state, c_.toc, metadata ? metadata() : BookMetadata{}, hooks);
     ThrowIfCancelled();
 }
 

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,10 +153,13 @@ private:
     int progress_ = 0;
     int pageWidth_ = 0;
     int viewportHeight_ = 0;
-    // Set while a searchable PDF's pages are captured: the chapter files its links may lead to.
+    // Set while a searchable PDF's pages are captured or a text PDF's chapters printed: the chapter files their
+    // links may lead to.
     std::optional<BookFiles> bookFiles_;
     // The anchors that the book's rows point to, by file.
     std::map<std::string, std::vector<std::string>> anchorsByFile_;
+    // Those that a printed chapter keeps as places: of the rows, of the navigation and of the book's links.
+    std::map<std::string, std::set<std::string>> printAnchors_;
     // Pages are encoded while the next chapters load; their captures are recorded in row order as they end.
     std::unique_ptr<PageEncoder> encoder_;
     struct Encoding {

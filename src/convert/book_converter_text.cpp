@@ -1,10 +1,14 @@
 // Convert to PDF (text): each chapter file printed once by the engine, merged into one document.
 #include "convert/book_converter.h"
 
+#include "book/book_paths.h"
+#include "convert/linked_anchors.h"
 #include "convert/text_pdf_outline.h"
 #include "diagnostics/log.h"
 #include "jpeg2pdf2/jpeg2pdf2.h"
+#include "text_pdf/chapter_links.h"
 #include "text_pdf/merge_chapter_pdfs.h"
+#include "text_pdf/page_text.h"
 
 #include <algorithm>
 #include <map>
@@ -22,9 +26,9 @@ constexpr double kHalfInch = 36;
 
 Paper PaperOf(PaperKind kind) {
     if (kind == PaperKind::Letter) {
-        return {612, 792, kHalfInch};
+        return {612, 792, kHalfInch, true};
     }
-    return {595.28, 841.89, kHalfInch}; // A4
+    return {595.28, 841.89, kHalfInch, true}; // A4
 }
 
 } // namespace
@@ -53,13 +57,26 @@ bool BookConverter::PrintFile(std::int32_t row, const std::string& pdfPath) {
         paper = {std::max(layout.width, pageWidth_) * kPointsPerPixel,
                  std::min(kTallestPagePoints, (std::max(1, layout.height) + 1) * kPointsPerPixel), 0};
     }
-    const auto found = anchorsByFile_.find(link.file);
-    c_.browser.PrintToPdf(pdfPath, paper, found == anchorsByFile_.end() ? std::vector<std::string>() : found->second);
+    const auto found = printAnchors_.find(link.file);
+    c_.browser.PrintToPdf(pdfPath, paper,
+                          found == printAnchors_.end()
+                              ? std::vector<std::string>()
+                              : std::vector<std::string>(found->second.begin(), found->second.end()));
+    // The engine prints a link to another file of the book as that file's place on this machine.
+    RetargetLinks(pdfPath, [this](const std::string& uri) {
+        std::string target = bookFiles_->LinkTarget(uri);
+        if (const std::size_t hash = target.find('#');
+            target.starts_with(kBookLinkPrefix) && hash != std::string::npos) {
+            // The engine names a destination after the anchor with its escapes decoded.
+            target = target.substr(0, hash + 1) + PercentDecode(target.substr(hash + 1));
+        }
+        return target;
+    });
     return true;
 }
 
 void BookConverter::PrintChapters(ConversionResult& result) {
-    FindAnchors(c_.toc.ChapterRows());
+    printAnchors_ = LinkedAnchors(c_.state, c_.toc);
     const std::vector<std::int32_t> rows = RowsToConvert();
     // Each file once, where its first row stands; the other rows into it become places in it.
     std::map<std::string, std::size_t> index;

@@ -76,8 +76,8 @@ void MakePdf(ConversionResult& result, const std::string& target, const TableOfC
         JpegsToPDF(result.written, target, hooks.pdfProgress, hooks.pump, &result.pdfCause, *replacing, result.scale);
 }
 
-void MakeTextPdf(ConversionResult& result, const TableOfContents& toc, const BookMetadata& metadata,
-                 const OutputHooks& hooks) {
+void MakeTextPdf(ConversionResult& result, const ReaderState& state, const TableOfContents& toc,
+                 const BookMetadata& metadata, const OutputHooks& hooks) {
     if (result.written.empty()) {
         result.pdfResult = pdfNoFiles;
         return;
@@ -95,13 +95,13 @@ void MakeTextPdf(ConversionResult& result, const TableOfContents& toc, const Boo
         chapterOfFile.emplace(toc.Row(PageFileOrder(result.written[n]).first).link.file, static_cast<int>(n));
     }
     const std::vector<OutlineEntry> outline =
-        TextPdfOutline(toc, toc.ChapterRows(), [&chapterOfFile](const std::string& file) {
+        TextPdfOutline(BookContents(state, toc), toc, [&chapterOfFile](const std::string& file) {
             const auto found = chapterOfFile.find(file);
             return found == chapterOfFile.end() ? -1 : found->second;
         });
     try {
-        MergeChapterPdfs(result.written, outline, TextPdfInfo(metadata), result.output, hooks.mergeProgress,
-                         *replacing);
+        MergeChapterPdfs(result.written, outline, TextPdfInfo(metadata), result.output, hooks.mergeProgress, *replacing,
+                         chapterOfFile);
         result.pdfResult = pdfDone;
     } catch (const std::runtime_error& error) {
         result.pdfResult = pdfAborted;
@@ -111,10 +111,10 @@ void MakeTextPdf(ConversionResult& result, const TableOfContents& toc, const Boo
 
 } // namespace
 
-void MakeOutput(ConversionResult& result, const TableOfContents& toc, const BookMetadata& metadata,
-                const OutputHooks& hooks) {
+void MakeOutput(ConversionResult& result, const ReaderState& state, const TableOfContents& toc,
+                const BookMetadata& metadata, const OutputHooks& hooks) {
     if (result.kind == ConversionKind::TextPdf) {
-        MakeTextPdf(result, toc, metadata, hooks);
+        MakeTextPdf(result, state, toc, metadata, hooks);
         return;
     }
     const std::string target = result.missing.empty() ? result.output : IncompleteOutputName(result.output);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/book_metadata.h"
+#include "book/reader_state.h"
 #include "book/table_of_contents.h"
 #include "convert/conversion_result.h"
 #include "convert/jpg_pages.h"
@@ -31,7 +32,7 @@ struct OutputHooks {
 // it would pass for the book. Sets pdfResult and pdfCause, written and kept (JPG), and error when a name that
 // is taken was kept or the output could not be made. The window's conversion and the command line's shared
 // conversion both end here, so both give the same bytes.
-void MakeOutput(ConversionResult& result, const TableOfContents& toc, const BookMetadata& metadata,
-                const OutputHooks& hooks);
+void MakeOutput(ConversionResult& result, const ReaderState& state, const TableOfContents& toc,
+                const BookMetadata& metadata, const OutputHooks& hooks);
 
 } // namespace qm

@@ -6,6 +6,7 @@
 #include <qpdf/PDFVersion.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -18,11 +19,15 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
 #include "files/output_file.h"
+#include "text_pdf/page_ink.h"
+#include "text_pdf/page_text.h"
 #include "text_pdf/pdf_finish.h"
 
 namespace qm {
@@ -98,88 +103,88 @@ void MakeNamedLinksExplicit(QPDF& chapter, const std::vector<QPDFPageObjectHelpe
     }
 }
 
-// Sets the page and place of the entries that lead to a named destination of the opened chapter.
-void PlaceNamedEntries(QPDF& chapter, const std::vector<QPDFPageObjectHelper>& pages,
-                       std::vector<OutlineEntry*>& entries) {
-    QPDFOutlineDocumentHelper names(chapter);
-    for (OutlineEntry* entry : entries) {
-        entry->page = 0;
-        entry->top = -1;
-        QPDFObjectHandle place = names.resolveNamedDest(QPDFObjectHandle::newName("/" + entry->destination));
-        if (!place.isArray()) {
-            place = names.resolveNamedDest(QPDFObjectHandle::newString(entry->destination));
-        }
-        if (place.isDictionary()) {
-            place = place.getKey("/D");
-        }
-        if (!place.isArray() || place.getArrayNItems() < 1) {
+// Where a named destination of a chapter leads: a page of the chapter (0-based) and a place on it (negative: the
+// whole page).
+struct NamedPlace {
+    int page = 0;
+    double top = -1;
+};
+using NamedPlaces = std::map<std::string, NamedPlace>;
+
+// The page and place a destination ([page /XYZ left top zoom], or a dictionary holding one as /D) leads to.
+std::optional<NamedPlace> PlaceOf(QPDFObjectHandle place, const std::vector<QPDFPageObjectHelper>& pages) {
+    if (place.isDictionary()) {
+        place = place.getKey("/D");
+    }
+    if (!place.isArray() || place.getArrayNItems() < 1) {
+        return std::nullopt;
+    }
+    const QPDFObjGen target = place.getArrayItem(0).getObjGen();
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+        if (pages[n].getObjectHandle().getObjGen() != target) {
             continue;
         }
-        const QPDFObjGen target = place.getArrayItem(0).getObjGen();
-        for (std::size_t n = 0; n < pages.size(); ++n) {
-            if (pages[n].getObjectHandle().getObjGen() != target) {
-                continue;
-            }
-            entry->page = static_cast<int>(n);
-            // [page /XYZ left top zoom]: the place is `top` in the page's coordinates.
-            if (place.getArrayNItems() >= 4 && place.getArrayItem(1).isNameAndEquals("/XYZ") &&
-                place.getArrayItem(3).isNumber()) {
-                const QPDFObjectHandle::Rectangle box =
-                    QPDFPageObjectHelper(pages[n]).getMediaBox().getArrayAsRectangle();
-                entry->top = std::max(0.0, std::max(box.lly, box.ury) - place.getArrayItem(3).getNumericValue());
-            }
-            break;
+        NamedPlace found{static_cast<int>(n), -1};
+        // The place is `top` in the page's coordinates.
+        if (place.getArrayNItems() >= 4 && place.getArrayItem(1).isNameAndEquals("/XYZ") &&
+            place.getArrayItem(3).isNumber()) {
+            const QPDFObjectHandle::Rectangle box = QPDFPageObjectHelper(pages[n]).getMediaBox().getArrayAsRectangle();
+            found.top = std::max(0.0, std::max(box.lly, box.ury) - place.getArrayItem(3).getNumericValue());
         }
+        return found;
     }
+    return std::nullopt;
 }
 
-// Counts what a page's content draws: whether it shows text, a picture, a shading or a stroke, and how many
-// areas it fills.
-class InkCounter final : public QPDFObjectHandle::ParserCallbacks {
-public:
-    void handleObject(QPDFObjectHandle object) override {
-        if (!object.isOperator()) {
-            return;
+// Every named destination of the opened chapter: the catalog's /Dests dictionary and its /Names /Dests tree.
+NamedPlaces ReadNamedPlaces(QPDF& chapter, const std::vector<QPDFPageObjectHelper>& pages) {
+    NamedPlaces places;
+    QPDFObjectHandle catalog = chapter.getRoot();
+    if (QPDFObjectHandle dests = catalog.getKey("/Dests"); dests.isDictionary()) {
+        for (const auto& [key, value] : dests.ditems()) {
+            if (const std::optional<NamedPlace> place = PlaceOf(value, pages)) {
+                places.emplace(key.substr(1), *place);
+            }
         }
-        static const std::set<std::string> kInk = {"Tj", "TJ", "'", "\"", "Do", "sh", "BI",
-                                                   "S",  "s",  "B", "B*", "b",  "b*"};
-        const std::string op = object.getOperatorValue();
-        ink = ink || kInk.contains(op);
-        fills += op == "f" || op == "F" || op == "f*" ? 1 : 0;
     }
-    void handleEOF() override {}
-
-    bool ink = false;
-    int fills = 0;
-};
-
-// True when the page shows nothing but at most one filled area (the engine paints the page's background so
-// on the empty page that a chapter whose text ends at a page's foot leaves behind).
-bool ShowsNothing(QPDFPageObjectHelper& page) {
-    InkCounter counter;
-    try {
-        page.parseContents(&counter);
-    } catch (const std::exception&) {
-        return false;
+    QPDFObjectHandle names = catalog.getKey("/Names");
+    if (QPDFObjectHandle tree = names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull();
+        tree.isDictionary()) {
+        for (const auto& [key, value] : QPDFNameTreeObjectHelper(tree, chapter)) {
+            if (const std::optional<NamedPlace> place = PlaceOf(value, pages)) {
+                places.emplace(key, *place);
+            }
+        }
     }
-    return !counter.ink && counter.fills <= 1;
+    return places;
+}
+
+// Sets the page and place of the entries that lead to a named destination of the chapter; the others lead to
+// its first page.
+void PlaceNamedEntries(const NamedPlaces& places, std::vector<OutlineEntry*>& entries) {
+    for (OutlineEntry* entry : entries) {
+        const auto found = places.find(entry->destination);
+        const NamedPlace place = found == places.end() ? NamedPlace{} : found->second;
+        entry->page = place.page;
+        entry->top = place.top;
+    }
 }
 
 // Appends the pages of an opened chapter to `document`, less empty pages at its end, and returns how many it
 // appended.
-int CopyPages(QPDF& document, QPDF& chapter, std::vector<OutlineEntry*>& namedEntries) {
+int CopyPages(QPDF& document, QPDF& chapter, std::vector<OutlineEntry*>& namedEntries, NamedPlaces& places) {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(chapter).getAllPages();
-    PlaceNamedEntries(chapter, pages, namedEntries);
+    places = ReadNamedPlaces(chapter, pages);
     while (pages.size() > 1 && ShowsNothing(pages.back())) {
         pages.pop_back();
     }
     // An anchor on a page left out is at the end of the last page kept.
-    for (OutlineEntry* entry : namedEntries) {
-        if (entry->page >= static_cast<int>(pages.size())) {
-            entry->page = static_cast<int>(pages.size()) - 1;
-            entry->top = std::numeric_limits<double>::max();
+    for (auto& [name, place] : places) {
+        if (place.page >= static_cast<int>(pages.size())) {
+            place = {static_cast<int>(pages.size()) - 1, std::numeric_limits<double>::max()};
         }
     }
+    PlaceNamedEntries(places, namedEntries);
     MakeNamedLinksExplicit(chapter, pages);
     // A link may point at a later page of its chapter, and qpdf copies a reference to a page that it has not
     // copied yet as null: the pages go first, their annotations after.
@@ -204,11 +209,62 @@ int CopyPages(QPDF& document, QPDF& chapter, std::vector<OutlineEntry*>& namedEn
     return static_cast<int>(pages.size());
 }
 
+// Turns the links that name a place in the book ("book:<file>#<fragment>", as the chapters' links were given
+// after printing) into links to the page and place of that anchor in the merged document, or to the first page
+// of its file when the chapter has no such destination. Links into a file that is not in the document, and any
+// link to a file of this machine, are removed: they would lead nowhere for whoever opens the document.
+void LinkChapters(QPDF& document, const std::map<std::string, int>& chapterOfFile, const std::vector<int>& firstPages,
+                  const std::vector<NamedPlaces>& places) {
+    const std::vector<QPDFObjectHandle>& pages = document.getAllPages();
+    const auto placeOf = [&](const std::string& target) -> std::optional<QPDFObjectHandle> {
+        const std::size_t hash = target.find('#');
+        const auto file = chapterOfFile.find(target.substr(kBookLinkPrefix.size(), hash - kBookLinkPrefix.size()));
+        if (file == chapterOfFile.end()) {
+            return std::nullopt;
+        }
+        const auto chapter = static_cast<std::size_t>(file->second);
+        NamedPlace place;
+        if (hash != std::string::npos) {
+            if (const auto found = places[chapter].find(target.substr(hash + 1)); found != places[chapter].end()) {
+                place = found->second;
+            }
+        }
+        const auto page = static_cast<std::size_t>(firstPages[chapter] + place.page);
+        return Destination(QPDFPageObjectHelper(pages[page]), place.top);
+    };
+    for (QPDFObjectHandle page : pages) {
+        QPDFObjectHandle annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        QPDFObjectHandle kept = QPDFObjectHandle::newArray();
+        for (QPDFObjectHandle annotation : annots.aitems()) {
+            QPDFObjectHandle action = annotation.getKey("/A");
+            const std::string uri =
+                action.isDictionary() && action.getKey("/S").isNameAndEquals("/URI") && action.getKey("/URI").isString()
+                    ? action.getKey("/URI").getStringValue()
+                    : std::string();
+            if (uri.starts_with(kBookLinkPrefix)) {
+                const std::optional<QPDFObjectHandle> destination = placeOf(uri);
+                if (!destination) {
+                    continue;
+                }
+                annotation.removeKey("/A");
+                annotation.replaceKey("/Dest", *destination);
+            } else if (uri.starts_with("file:")) {
+                continue;
+            }
+            kept.appendItem(annotation);
+        }
+        page.replaceKey("/Annots", kept);
+    }
+}
+
 // Appends the pages of one chapter file to `document` and returns how many there were; raises `version` to the
 // chapter's PDF version. Only the document keeps what was copied: its streams hold the file's name and their
 // place in it, and read their data when the document is written; between such reads the file is closed.
 int AppendChapter(QPDF& document, std::size_t index, const std::string& path, PDFVersion& version,
-                  std::vector<OutlineEntry*>& namedEntries) {
+                  std::vector<OutlineEntry*>& namedEntries, NamedPlaces& places) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         CannotReadChapter(index, path, std::strerror(errno));
@@ -226,7 +282,7 @@ int AppendChapter(QPDF& document, std::size_t index, const std::string& path, PD
         // The engine writes sound files: one that needs repairing is damaged, and a repair may lose pages.
         chapter.setAttemptRecovery(false);
         chapter.processInputSource(source);
-        const int pages = CopyPages(document, chapter, namedEntries);
+        const int pages = CopyPages(document, chapter, namedEntries, places);
         if (!chapter.anyWarnings()) {
             version.updateIfGreater(chapter.getVersionAsPDFVersion());
             source->stayOpen(false);
@@ -245,7 +301,7 @@ int AppendChapter(QPDF& document, std::size_t index, const std::string& path, PD
 
 void MergeChapterPdfs(const std::vector<std::string>& chapters, const std::vector<OutlineEntry>& outline,
                       const DocumentInfo& info, const std::string& output, const MergeProgress& progress,
-                      Replacing replacing) {
+                      Replacing replacing, const std::map<std::string, int>& chapterOfFile) {
     if (chapters.empty()) {
         throw std::invalid_argument("No chapters to merge into \"" + ShownPath(output) + "\"");
     }
@@ -264,18 +320,20 @@ void MergeChapterPdfs(const std::vector<std::string>& chapters, const std::vecto
     document.setSuppressWarnings(true);
     std::vector<int> firstPages;
     std::vector<int> pageCounts;
+    std::vector<NamedPlaces> places(chapters.size());
     firstPages.reserve(chapters.size());
     pageCounts.reserve(chapters.size());
     int pageCount = 0;
     for (std::size_t i = 0; i < chapters.size(); ++i) {
         firstPages.push_back(pageCount);
-        pageCounts.push_back(AppendChapter(document, i, chapters[i], version, namedEntries[i]));
+        pageCounts.push_back(AppendChapter(document, i, chapters[i], version, namedEntries[i], places[i]));
         pageCount += pageCounts.back();
         if (progress) {
             progress(static_cast<int>(i + 1), static_cast<int>(chapters.size()));
         }
     }
     CheckOutlinePages(placed, pageCounts);
+    LinkChapters(document, chapterOfFile, firstPages, places);
 
     std::vector<PlacedOutlineEntry> entries;
     entries.reserve(placed.size());

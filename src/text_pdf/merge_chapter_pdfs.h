@@ -3,6 +3,7 @@
 #include "files/output_file.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,10 @@ using MergeProgress = std::function<void(int done, int total)>;
 // (the background of the empty page a print leaves when its text ends at a page's foot) are left out; an entry
 // that led there leads to the end of the chapter's last page. Fonts and other resources are copied unchanged. The
 // document gets `outline` as its bookmarks (nested by level, top level shown, deeper levels folded), `info`, and page
-// labels 1, 2, 3... across the whole document. Its PDF version is the newest of the chapters', or 1.5 (for object
-// streams) if that is newer. The same inputs give the same bytes.
+// labels 1, 2, 3... across the whole document. A link to "book:<file>#<fragment>" leads to the page and place of
+// the destination named <fragment> (escapes decoded) in the chapter that `chapterOfFile` gives for <file> (its first
+// page without one); links into other files, and links to "file:" addresses, are removed. Its PDF version is the newest
+// of the chapters', or 1.5 (for object streams) if that is newer. The same inputs give the same bytes.
 //
 // Chapter files are read twice: once for their structure, and again for their stream data while the
 // document is written; they must stay unchanged until the call returns. Memory grows with the number of
@@ -69,6 +72,6 @@ using MergeProgress = std::function<void(int done, int total)>;
 // can no longer be read while it is written. Exceptions thrown by `progress` pass through.
 void MergeChapterPdfs(const std::vector<std::string>& chapters, const std::vector<OutlineEntry>& outline,
                       const DocumentInfo& info, const std::string& output, const MergeProgress& progress = {},
-                      Replacing replacing = Replacing::Allowed);
+                      Replacing replacing = Replacing::Allowed, const std::map<std::string, int>& chapterOfFile = {});
 
 } // namespace qm

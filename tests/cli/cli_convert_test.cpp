@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -187,6 +188,24 @@ std::string OutlineLines(const std::string& pdf) {
                                "walk(json.load(sys.stdin)['outlines'], 0)\"");
 }
 
+// A PDF's links as qpdf reads them: one line per link, "page target-page top" for a link to a place in the
+// document (top in points below the page's top, "-" for the whole page) or "page address" for a link to an
+// address, pages counted from 1, in page order.
+std::string LinkLines(const std::string& pdf) {
+    return test::CommandOutput(
+        "qpdf --json '" + pdf +
+        "' | python3 -c \"import json,sys\n"
+        "d=json.load(sys.stdin); o=d['qpdf'][1]; pages=[p['object'] for p in d['pages']]\n"
+        "value=lambda r: o['obj:'+r]['value'] if isinstance(r,str) else r\n"
+        "for n,p in enumerate(pages):\n"
+        "    for a in value(p).get('/Annots', []):\n"
+        "        a=value(a)\n"
+        "        if '/Dest' in a:\n"
+        "            d=a['/Dest']; t=d[0]; xyz=len(d)>3 and d[1]=='/XYZ'\n"
+        "            print(n+1, pages.index(t)+1, round(value(t)['/MediaBox'][3]-d[3]) if xyz else '-')\n"
+        "        else: print(n+1, value(a['/A'])['/URI'])\"");
+}
+
 // A text PDF: the engine prints each chapter file once, with real text in every script, one bookmark per row
 // nested as the navigation map nests them, a row with an anchor at its anchor, and the book's title and author.
 TEST_F(CliConvert, TextPdfHasTheChaptersWordsAndABookmarkPerRow) {
@@ -237,6 +256,115 @@ TEST_F(CliConvert, TextPdfHasTheChaptersWordsAndABookmarkPerRow) {
     const std::string pages = (dir_ / "pages.pdf").string();
     ASSERT_EQ(Run({book, pages, "--text", "--paper", "chapter"}).exitCode, 0);
     EXPECT_NE(test::CommandOutput("pdfinfo '" + pages + "'").find("Pages:           3\n"), std::string::npos);
+}
+
+// Where poppler draws a page's red pixels at 72 dpi (a pixel a point): left, top, right and bottom, or all -1.
+std::array<int, 4> RedBox(const std::string& pdf, int page) {
+    const std::string ppm = test::CommandOutput("pdftoppm -r 72 -f " + std::to_string(page) + " -l " +
+                                                std::to_string(page) + " '" + pdf + "'");
+    std::istringstream header(ppm);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    header >> magic >> width >> height >> depth;
+    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+    std::array<int, 4> box{-1, -1, -1, -1};
+    if (magic != "P6" || ppm.size() < start + static_cast<std::size_t>(width * height * 3)) {
+        return box;
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data() + start + (y * width + x) * 3);
+            if (rgb[0] > 200 && rgb[1] < 60 && rgb[2] < 60) {
+                box = box[0] < 0 ? std::array<int, 4>{x, y, x, y}
+                                 : std::array<int, 4>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                                                      std::max(box[3], y)};
+            }
+        }
+    }
+    return box;
+}
+
+// A text PDF holds together as the book does: a link from one chapter file to another leads to the page and place
+// of its target, a link to the web stays one, a link out of the book goes; the outline is the book's whole
+// navigation (entries inside a file too) with an unnamed spine file by its <title>; a chapter that leaves the
+// engine's print with an empty last page (only a strip of background) loses it; a cover picture fills the
+// printable area; and no path of this machine is left in the file.
+TEST_F(CliConvert, TextPdfIsOneDocumentOfLinksAndTheBooksWholeNavigation) {
+    if (std::system("command -v pdftotext >/dev/null && command -v qpdf >/dev/null") != 0) {
+        GTEST_SKIP() << "needs pdftotext and qpdf";
+    }
+    const std::string head = "<?xml version='1.0' encoding='utf-8'?><html xmlns='http://www.w3.org/1999/xhtml'>";
+    const auto page = [&head](const std::string& title, const std::string& body) {
+        return head + "<head><title>" + title + "</title><style>body{margin:0}</style></head><body>" + body +
+               "</body></html>";
+    };
+    const std::string book = (dir_ / "linked.epub").string();
+    WriteZipFile(
+        book,
+        WithContainer({
+            ZipEntry("OEBPS/content.opf",
+                     "<?xml version='1.0'?><package xmlns='http://www.idpf.org/2007/opf' version='2.0'><manifest>"
+                     "<item id='cover' href='cover.xhtml' media-type='application/xhtml+xml'/>"
+                     "<item id='art' href='cover.svg' media-type='image/svg+xml'/>"
+                     "<item id='one' href='one.xhtml' media-type='application/xhtml+xml'/>"
+                     "<item id='two' href='two.xhtml' media-type='application/xhtml+xml'/>"
+                     "<item id='three' href='three.xhtml' media-type='application/xhtml+xml'/>"
+                     "<item id='ncx' href='toc.ncx' media-type='application/x-dtbncx+xml'/>"
+                     "</manifest><spine toc='ncx'><itemref idref='cover'/><itemref idref='one'/>"
+                     "<itemref idref='two'/><itemref idref='three'/></spine></package>"),
+            ZipEntry("OEBPS/toc.ncx",
+                     "<?xml version='1.0'?><ncx xmlns='http://www.daisy.org/z3986/2005/ncx/'><navMap>"
+                     "<navPoint id='a'><navLabel><text>One</text></navLabel><content src='one.xhtml'/>"
+                     "<navPoint id='b'><navLabel><text>Far</text></navLabel><content src='one.xhtml#far'/>"
+                     "</navPoint></navPoint>"
+                     "<navPoint id='c'><navLabel><text>Two</text></navLabel><content src='two.xhtml'/></navPoint>"
+                     "<navPoint id='d'><navLabel><text>Three</text></navLabel><content src='three.xhtml'/>"
+                     "</navPoint></navMap></ncx>"),
+            ZipEntry("OEBPS/cover.xhtml", page("Cover", "<div><img src='cover.svg' style='width:60px'/></div>")),
+            ZipEntry("OEBPS/cover.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='300' "
+                                        "viewBox='0 0 200 300'><rect width='200' height='300' fill='#f00'/></svg>"),
+            ZipEntry("OEBPS/one.xhtml",
+                     page("1", "<p>Start <a href='two.xhtml#target'>onward</a> <a href='three.xhtml'>last</a> "
+                               "<a href='https://example.com/x'>web</a> <a href='../../outside.xhtml'>out</a></p>"
+                               "<div style='height:1300px'></div><p id='far'>Far</p>")),
+            ZipEntry("OEBPS/two.xhtml", page("2", "<p>Two</p><div style='height:1500px'></div>"
+                                                  "<p id='target' style='margin:0'>Target</p>")),
+            // Text to the foot of the first page, then a strip of a block's background alone on a second.
+            ZipEntry("OEBPS/three.xhtml", page("3", "<p style='margin:0'>Three</p><div style='height:1020px'></div>"
+                                                    "<div style='height:12px;background:#ddd'></div>")),
+        }));
+    const std::string out = (dir_ / "linked.pdf").string();
+    const test::CliResult done = Run({book, out, "--text"});
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(std::system(("qpdf --check '" + out + "' >/dev/null").c_str()), 0);
+    EXPECT_NE(test::CommandOutput("pdfinfo '" + out + "'").find("Pages:           6\n"), std::string::npos)
+        << test::CommandOutput("pdftotext '" + out + "' -");
+
+    // Target stands 1500 px (1125 pt) below Two, less a page's printable 770 pt, below the top margin of 36 pt.
+    const std::string links = LinkLines(out);
+    std::istringstream lines(links);
+    std::vector<std::string> link;
+    for (std::string line; std::getline(lines, line);) {
+        link.push_back(line);
+    }
+    ASSERT_EQ(link.size(), 3u) << links;
+    EXPECT_EQ(link[0].substr(0, 4), "2 5 ") << links;
+    EXPECT_NEAR(std::stod(link[0].substr(4)), 36 + 1125 + 21 - 770, 20) << links;
+    EXPECT_EQ(link[1], "2 6 -");
+    EXPECT_EQ(link[2], "2 u:https://example.com/x");
+
+    EXPECT_EQ(OutlineLines(out), "0 1 Cover\n0 2 One\n1 3 Far\n0 4 Two\n0 6 Three\n");
+
+    // A4 is 595 by 842 points; within half-inch margins a 2:3 picture is 770 points tall and 513 wide, centred.
+    const std::array<int, 4> red = RedBox(out, 1);
+    EXPECT_NEAR(red[3] - red[1], 770, 4) << red[1] << " " << red[3];
+    EXPECT_NEAR(red[2] - red[0], 513, 4) << red[0] << " " << red[2];
+    EXPECT_NEAR(red[0] + red[2], 595, 4);
+
+    const std::string expanded = test::CommandOutput("qpdf --qdf --object-streams=disable '" + out + "' -");
+    for (const std::string& local : {std::string("file:"), dir_.path().string(), std::string("/tmp/")}) {
+        EXPECT_EQ(expanded.find(local), std::string::npos) << local;
+    }
 }
 
 // A chapter that cannot be printed ends the run as a failure naming it, and nothing is written.
@@ -336,17 +464,7 @@ TEST_F(CliConvert, SearchablePdfHasEachWordWhereItWasDrawn) {
     }
 
     // Links (page from 1: its destination's page and place, or its address) and bookmarks, as qpdf reads them.
-    const std::string links = test::CommandOutput(
-        "qpdf --json '" + out +
-        "' | python3 -c \"import json,sys\n"
-        "d=json.load(sys.stdin); o=d['qpdf'][1]; pages=[p['object'] for p in d['pages']]\n"
-        "value=lambda r: o['obj:'+r]['value']\n"
-        "for n,p in enumerate(pages):\n"
-        "    for a in value(p).get('/Annots', []):\n"
-        "        a=value(a) if isinstance(a,str) else a\n"
-        "        if '/Dest' in a:\n"
-        "            t=a['/Dest'][0]; print(n+1, pages.index(t)+1, round(value(t)['/MediaBox'][3]-a['/Dest'][3]))\n"
-        "        else: print(n+1, a['/A']['/URI'])\"");
+    const std::string links = LinkLines(out);
     EXPECT_EQ(links, "1 3 0\n1 u:https://example.com/away?x=1\n");
     const std::string outline = OutlineLines(out);
     EXPECT_EQ(outline, "0 1 One\n0 2 Two\n1 3 Later\n0 4 Three\n");

@@ -770,6 +770,9 @@ void WebEngineBrowser::PrintToPdf(const std::string& path, const Paper& paper,
         names << QString::fromStdString(anchor);
     }
     EvaluateScript(PageScript::Call("print_anchors", {names}));
+    if (paper.fitPicture) {
+        EvaluateScript(PageScript::Call("print_picture", {}));
+    }
     const QPageLayout layout(
         QPageSize(QSizeF(paper.width, paper.height), QPageSize::Point, QString(), QPageSize::ExactMatch),
         QPageLayout::Portrait, QMarginsF(paper.margin, paper.margin, paper.margin, paper.margin), QPageLayout::Point);

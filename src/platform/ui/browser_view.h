@@ -57,6 +57,9 @@ struct Paper {
     double width = 0;
     double height = 0;
     double margin = 0;
+    // A document that is one picture and no text is printed with the picture alone, as large as the printable
+    // area allows (for paper of its own size, not for paper measured to the document's layout).
+    bool fitPicture = false;
 };
 
 struct ScrollPosition {
