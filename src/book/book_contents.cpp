@@ -5,6 +5,7 @@
 #include "book/navigation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -76,7 +77,23 @@ std::vector<ContentsEntry> BookContents(const ReaderState& state, const TableOfC
         return found == spineFiles.end() ? spineFiles.size() : static_cast<std::size_t>(found - spineFiles.begin());
     };
 
-    const std::vector<NavEntry> navigation = NavigationEntries(state);
+    std::vector<NavEntry> navigation = NavigationEntries(state);
+    // Some books' navigation names its files from the wrong folder ("chapter.xhtml" for "text/chapter.xhtml");
+    // an entry whose file is no spine file leads to the one spine file of that name, when there is exactly one.
+    for (NavEntry& entry : navigation) {
+        const std::string file = FileOf(entry.path);
+        std::error_code ec;
+        if (firstRow.contains(file) || file.empty() || std::filesystem::exists(state.subTempDir + file, ec)) {
+            continue;
+        }
+        std::vector<std::string> named;
+        std::copy_if(spineFiles.begin(), spineFiles.end(), std::back_inserter(named),
+                     [&file](const std::string& spine) { return spine.ends_with("/" + file); });
+        if (named.size() == 1) {
+            const std::size_t hash = entry.path.find('#');
+            entry.path = named.front() + (hash == std::string::npos ? "" : entry.path.substr(hash));
+        }
+    }
     std::set<std::string> named;
     for (const NavEntry& entry : navigation) {
         named.insert(FileOf(entry.path));

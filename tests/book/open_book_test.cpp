@@ -107,7 +107,8 @@ protected:
 const Row kHeader{"No.", "Title", ""};
 
 // The reader's contents: the navigation nested as the book nests it, entries inside a file too, and the spine
-// files no entry names in their places, titled by their <title> or file name.
+// files no entry names in their places, titled by their <title> or file name; an entry that names its file
+// from the wrong folder finds the spine file of that name.
 TEST_F(OpenBookTest, ContentsAreTheWholeNavigationWithEverySpineFile) {
     const std::string book = MakeBook({
         {"mimetype", "application/epub+zip"},
@@ -121,13 +122,13 @@ TEST_F(OpenBookTest, ContentsAreTheWholeNavigationWithEverySpineFile) {
         {"OEBPS/content.opf", Opf({{"cv", "cover.xhtml"},
                                    {"c1", "one.xhtml"},
                                    {"c2", "two%20pages.xhtml"},
-                                   {"c3", "three.xhtml"},
+                                   {"c3", "text/three.xhtml"},
                                    {"c4", "end.xhtml"}},
                                   {"cv", "c1", "c2", "c3", "c4"})},
         {"OEBPS/cover.xhtml", "<html><head><title>Cover &amp; more</title></head><body/></html>"},
         {"OEBPS/one.xhtml", "<html/>"},
         {"OEBPS/two pages.xhtml", "<html><head><title/></head></html>"},
-        {"OEBPS/three.xhtml", "<html/>"},
+        {"OEBPS/text/three.xhtml", "<html/>"},
     });
     Open(book);
     const std::vector<ContentsEntry> contents = BookContents(state_, toc_);
@@ -138,7 +139,7 @@ TEST_F(OpenBookTest, ContentsAreTheWholeNavigationWithEverySpineFile) {
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"0 Cover & more cover.xhtml 1", "0 One one.xhtml 2",
                                                "1 One, part 2 one.xhtml#p2 2", "0 two pages.xhtml two pages.xhtml 3",
-                                               "0 Three three.xhtml 4", "0 end.xhtml end.xhtml 5"}));
+                                               "0 Three text/three.xhtml 4", "0 end.xhtml end.xhtml 5"}));
 }
 
 TEST_F(OpenBookTest, FillsTheTableFromSpineNavigationAndManifest) {
