@@ -9,7 +9,7 @@ and the words `pdftotext` finds against the words of the chapters' own text (the
 words found).
 Books that do not open are named and skipped. Nothing is built; CTest never runs it.
 
-    python3 bench/text_pdf_report.py [--books NAME...] [--paper A4|Letter|chapter] [--cli PATH]
+    python3 bench/text_pdf_report.py [--books NAME...] [--paper A4|Letter|chapter] [--cli PATH] [--calibre]
 """
 import argparse
 import html
@@ -96,6 +96,24 @@ def font_programs(pdf):
     return sum(1 for line in lines if len(line.split()) >= 6 and line.split()[-5] == "yes")
 
 
+def calibre_line(book, out, words, our_seconds, our_bytes):
+    """calibre's ebook-convert on the same book, and how ours compares: its time over ours, our size over its."""
+    pdf = os.path.join(out, os.path.basename(book)[:-5] + ".calibre.pdf")
+    env = dict(os.environ)
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--no-sandbox"  # its engine refuses to start as root otherwise
+    start = time.monotonic()
+    done = run(["ebook-convert", book, pdf], env=env)
+    seconds = time.monotonic() - start
+    if done.returncode != 0 or not os.path.exists(pdf):
+        return f"failed ({seconds:.1f} s): {done.stdout.strip().splitlines()[-1:]}"
+    found = words_of(run(["pdftotext", "-enc", "UTF-8", pdf, "-"]).stdout)
+    share = len(words & found) / len(words) if words else 1.0
+    size = os.path.getsize(pdf)
+    return (f"{seconds:.1f} s ({seconds / our_seconds:.1f}x our time), {size:,} bytes (ours {our_bytes / size:.2f}x), "
+            f"{font_programs(pdf)} embedded fonts, words found {share:.1%}")
+
+
 def nav_entries(cli, book):
     return len(run([cli, "nav", book]).stdout.splitlines())
 
@@ -134,6 +152,8 @@ def main():
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "src", "cli", "quillmark-cli"))
     parser.add_argument("--books", nargs="*", help="book names (without .epub); all by default")
     parser.add_argument("--paper", default="A4")
+    parser.add_argument("--calibre", action="store_true",
+                        help="also convert each book with calibre's ebook-convert, right after ours, and compare")
     args = parser.parse_args()
 
     folder = os.path.join(args.corpus, "epub")
@@ -174,6 +194,8 @@ def main():
         ok = check.returncode in (0, 3) and entries is not None and linked["file"] == 0
         if not ok:
             totals["failed"] += 1
+        if args.calibre:
+            print(f"{name}: calibre {calibre_line(book, out, words, seconds, os.path.getsize(pdf))}")
         print(
             f"{name}: {'ok' if ok else 'FAULT'}, {seconds:.1f} s, {pages} pages, {os.path.getsize(pdf):,} bytes, "
             f"qpdf --check {'passed' if check.returncode in (0, 3) else 'failed'}, outline {entries} for "

@@ -1,9 +1,8 @@
 #include "text_pdf/glyphless_font.h"
 
-#include <algorithm>
+#include "text_pdf/truetype_file.h"
+
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace qm {
 
@@ -14,36 +13,6 @@ constexpr std::uint16_t kAdvance = 500;
 constexpr std::uint16_t kUnitsPerEm = 1000;
 constexpr std::uint32_t kAscender = 800;
 constexpr std::uint32_t kDescender = 200; // below the baseline
-
-class BigEndian {
-public:
-    BigEndian& U16(std::uint32_t value) {
-        bytes_.push_back(static_cast<char>((value >> 8) & 0xFF));
-        bytes_.push_back(static_cast<char>(value & 0xFF));
-        return *this;
-    }
-    BigEndian& U32(std::uint32_t value) { return U16(value >> 16).U16(value & 0xFFFF); }
-    BigEndian& Zeros(std::size_t count) {
-        bytes_.append(count, '\0');
-        return *this;
-    }
-    std::string Take() { return std::move(bytes_); }
-
-private:
-    std::string bytes_;
-};
-
-std::uint32_t CheckSum(const std::string& table) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < table.size(); i += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            word = (word << 8) | (i + k < table.size() ? static_cast<unsigned char>(table[i + k]) : 0U);
-        }
-        sum += word;
-    }
-    return sum;
-}
 
 std::string Head() {
     BigEndian head;
@@ -102,46 +71,14 @@ std::string PostScript() {
 } // namespace
 
 std::string GlyphlessTrueTypeFont() {
-    // Tables in the order of their tags, as the directory lists them.
-    std::vector<std::pair<std::string, std::string>> tables = {
-        {"glyf", ""},        {"head", Head()},      {"hhea", HorizontalHeader()},
-        {"hmtx", Metrics()}, {"loca", Locations()}, {"maxp", MaximumProfile()},
-        {"name", Names()},   {"post", PostScript()}};
-    const auto count = static_cast<std::uint16_t>(tables.size());
-    std::uint16_t power = 1;
-    std::uint16_t log = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++log;
-    }
-    BigEndian directory;
-    directory.U32(0x00010000).U16(count).U16(power * 16).U16(log).U16(count * 16 - power * 16);
-    std::size_t offset = 12 + 16 * tables.size();
-    std::string body;
-    std::size_t headOffset = 0;
-    for (const auto& [tag, table] : tables) {
-        if (tag == "head") {
-            headOffset = offset;
-        }
-        directory.U32((static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) << 24) |
-                      (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 16) |
-                      (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 8) |
-                      static_cast<unsigned char>(tag[3]));
-        directory.U32(CheckSum(table))
-            .U32(static_cast<std::uint32_t>(offset))
-            .U32(static_cast<std::uint32_t>(table.size()));
-        std::string padded = table;
-        padded.resize((table.size() + 3) / 4 * 4, '\0');
-        body += padded;
-        offset += padded.size();
-    }
-    std::string font = directory.Take() + body;
-    // The whole font sums to the magic number once the head table says by how much it would not.
-    const std::uint32_t adjustment = 0xB1B0AFBA - CheckSum(font);
-    for (int k = 0; k < 4; ++k) {
-        font[headOffset + 8 + static_cast<std::size_t>(k)] = static_cast<char>((adjustment >> (24 - 8 * k)) & 0xFF);
-    }
-    return font;
+    return WriteTrueType({{"glyf", ""},
+                          {"head", Head()},
+                          {"hhea", HorizontalHeader()},
+                          {"hmtx", Metrics()},
+                          {"loca", Locations()},
+                          {"maxp", MaximumProfile()},
+                          {"name", Names()},
+                          {"post", PostScript()}});
 }
 
 } // namespace qm

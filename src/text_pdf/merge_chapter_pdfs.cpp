@@ -29,6 +29,7 @@
 #include "text_pdf/page_ink.h"
 #include "text_pdf/page_text.h"
 #include "text_pdf/pdf_finish.h"
+#include "text_pdf/shared_fonts.h"
 
 namespace qm {
 
@@ -341,6 +342,7 @@ void MergeChapterPdfs(const std::vector<std::string>& chapters, const std::vecto
         entries.push_back(
             {entry.title, entry.level, firstPages[static_cast<std::size_t>(entry.chapter)] + entry.page, entry.top});
     }
+    ShareFonts(document);
     AddOutline(document, entries);
     AddInfo(document, info);
     AddPageLabels(document);

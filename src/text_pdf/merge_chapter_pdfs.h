@@ -48,9 +48,10 @@ using MergeProgress = std::function<void(int done, int total)>;
 
 // Merges `chapters` (paths of PDF files, in order; each may hold several pages of any size) into one document
 // at `output`, page after page, with annotations (links) kept: a link to a named destination of its own chapter
-// is turned into a link to the page it names. Pages at a chapter's end that show nothing but one filled area
-// (the background of the empty page a print leaves when its text ends at a page's foot) are left out; an entry
-// that led there leads to the end of the chapter's last page. Fonts and other resources are copied unchanged. The
+// is turned into a link to the page it names. Pages at a chapter's end that show nothing (ShowsNothing: the
+// background of the page a print goes on to when its text ends at a page's foot) are left out; an entry that led
+// there leads to the end of the chapter's last page. The subsets of one font that the chapters embed become one
+// font (ShareFonts); other resources are copied unchanged. The
 // document gets `outline` as its bookmarks (nested by level, top level shown, deeper levels folded), `info`, and page
 // labels 1, 2, 3... across the whole document. A link to "book:<file>#<fragment>" leads to the page and place of
 // the destination named <fragment> (escapes decoded) in the chapter that `chapterOfFile` gives for <file> (its first

@@ -1,5 +1,7 @@
 #include "text_pdf/page_ink.h"
 
+#include "text_pdf/to_unicode.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -54,85 +56,6 @@ struct Box {
     }
 };
 
-std::string HexBytes(std::string_view hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::u16string HexUnits(std::string_view hex) {
-    std::u16string units;
-    for (std::size_t i = 0; i + 3 < hex.size(); i += 4) {
-        units.push_back(static_cast<char16_t>(std::stoi(std::string(hex.substr(i, 4)), nullptr, 16)));
-    }
-    return units;
-}
-
-// The codes of a ToUnicode CMap (bfchar and bfrange sections) and the UTF-16 text each stands for.
-std::map<std::string, std::u16string> ReadToUnicode(const std::string& cmap) {
-    std::map<std::string, std::u16string> map;
-    std::vector<std::string> hexes;
-    bool inChars = false, inRanges = false, inArray = false;
-    std::istringstream words(cmap);
-    for (std::string word; words >> word;) {
-        if (word == "beginbfchar" || word == "beginbfrange") {
-            inChars = word == "beginbfchar";
-            inRanges = !inChars;
-            hexes.clear();
-            continue;
-        }
-        if (word == "endbfchar" || word == "endbfrange") {
-            inChars = inRanges = false;
-            continue;
-        }
-        if (!inChars && !inRanges) {
-            continue;
-        }
-        // A range onto an array of texts is left unknown: its codes then count as ink.
-        if (inRanges && (inArray || word.find('[') != std::string::npos)) {
-            inArray = word.find(']') == std::string::npos;
-            hexes.clear();
-            continue;
-        }
-        // Hex strings, possibly several in one word ("<00A0><0020>") or in an array ("[<0041>").
-        for (std::size_t open = word.find('<'); open != std::string::npos; open = word.find('<', open + 1)) {
-            const std::size_t close = word.find('>', open);
-            if (close == std::string::npos) {
-                break;
-            }
-            hexes.push_back(word.substr(open + 1, close - open - 1));
-        }
-        if (inChars && hexes.size() == 2) {
-            map[HexBytes(hexes[0])] = HexUnits(hexes[1]);
-            hexes.clear();
-        } else if (inRanges && hexes.size() == 3) {
-            // A range onto consecutive text.
-            const std::string low = HexBytes(hexes[0]), high = HexBytes(hexes[1]);
-            std::u16string text = HexUnits(hexes[2]);
-            if (low.size() == high.size() && !low.empty() && !text.empty()) {
-                std::string code = low;
-                for (int guard = 0; code <= high && guard < 65536; ++guard) {
-                    map[code] = text;
-                    ++text.back();
-                    // The next code, as a big-endian number.
-                    std::size_t i = code.size();
-                    while (i > 0 && static_cast<unsigned char>(code[i - 1]) == 0xFF) {
-                        code[--i] = 0;
-                    }
-                    if (i == 0) {
-                        break;
-                    }
-                    code[i - 1] = static_cast<char>(static_cast<unsigned char>(code[i - 1]) + 1);
-                }
-            }
-            hexes.clear();
-        }
-    }
-    return map;
-}
-
 // Follows what a content stream draws, where, and within which clip, and notes whether any of it is ink.
 class InkFinder final : public QPDFObjectHandle::ParserCallbacks {
 public:
@@ -185,7 +108,7 @@ private:
     // True when every code of the shown strings stands for white space in the current font (its ToUnicode map
     // says so): a line of no-break spaces shows nothing.
     bool ShowsOnlySpace() {
-        const std::map<std::string, std::u16string>* map = FontMap();
+        const CodeTexts* map = FontMap();
         if (map == nullptr) {
             return false;
         }
@@ -230,12 +153,12 @@ private:
     }
 
     // The current font's codes and the text each stands for, read once per font; none without a ToUnicode map.
-    const std::map<std::string, std::u16string>* FontMap() {
+    const CodeTexts* FontMap() {
         const auto cached = maps_.find(fontName_);
         if (cached != maps_.end()) {
             return cached->second ? &*cached->second : nullptr;
         }
-        std::optional<std::map<std::string, std::u16string>>& map = maps_[fontName_];
+        std::optional<CodeTexts>& map = maps_[fontName_];
         QPDFObjectHandle font = fonts_.isDictionary() ? fonts_.getKey(fontName_) : QPDFObjectHandle::newNull();
         QPDFObjectHandle toUnicode = font.isDictionary() ? font.getKey("/ToUnicode") : QPDFObjectHandle::newNull();
         if (toUnicode.isStream()) {
@@ -330,7 +253,7 @@ private:
     }
 
     QPDFObjectHandle fonts_;
-    std::map<std::string, std::optional<std::map<std::string, std::u16string>>> maps_;
+    std::map<std::string, std::optional<CodeTexts>> maps_;
     std::string fontName_;
     std::vector<State> states_;
     std::vector<double> operands_;

@@ -3,6 +3,7 @@
 #include "files/fd_io.h"
 #include "text_pdf/glyphless_font.h"
 #include "text_pdf/pdf_finish.h"
+#include "text_pdf/to_unicode.h"
 
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -72,13 +73,13 @@ std::string Hex16(std::uint32_t value) {
     return hex;
 }
 
-// The character as UTF-16 code units in hexadecimal, as a ToUnicode map spells a destination.
-std::string Utf16Hex(char32_t point) {
+// The character as UTF-16 code units.
+std::u16string Utf16(char32_t point) {
     if (point < 0x10000) {
-        return Hex16(point);
+        return {static_cast<char16_t>(point)};
     }
     const char32_t offset = point - 0x10000;
-    return Hex16(0xD800 + (offset >> 10)) + Hex16(0xDC00 + (offset & 0x3FF));
+    return {static_cast<char16_t>(0xD800 + (offset >> 10)), static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
 }
 
 // Gives each character of the layer a code of the font (1, 2, 3... in the order they first come), and the map
@@ -104,21 +105,12 @@ public:
     std::size_t Count() const { return order_.size(); }
 
     std::string ToUnicode() const {
-        std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                          "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-        // A block holds at most a hundred entries.
-        for (std::size_t first = 0; first < order_.size(); first += 100) {
-            const std::size_t last = std::min(order_.size(), first + 100);
-            map += std::to_string(last - first) + " beginbfchar\n";
-            for (std::size_t n = first; n < last; ++n) {
-                map += "<" + Hex16(static_cast<std::uint32_t>(n + 1)) + "> <" + Utf16Hex(order_[n]) + ">\n";
-            }
-            map += "endbfchar\n";
+        CodeTexts texts;
+        for (std::size_t n = 0; n < order_.size(); ++n) {
+            const auto code = static_cast<std::uint16_t>(n + 1);
+            texts.emplace(std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}, Utf16(order_[n]));
         }
-        map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-        return map;
+        return WriteToUnicode(texts);
     }
 
 private:

@@ -288,7 +288,7 @@ std::array<int, 4> RedBox(const std::string& pdf, int page) {
 // of its target, a link to the web stays one, a link out of the book goes; the outline is the book's whole
 // navigation (entries inside a file too) with an unnamed spine file by its <title>; a chapter that leaves the
 // engine's print with an empty last page (only a strip of background) loses it; a cover picture fills the
-// printable area; and no path of this machine is left in the file.
+// printable area; the chapters' font is embedded once; and no path of this machine is left in the file.
 TEST_F(CliConvert, TextPdfIsOneDocumentOfLinksAndTheBooksWholeNavigation) {
     if (std::system("command -v pdftotext >/dev/null && command -v qpdf >/dev/null") != 0) {
         GTEST_SKIP() << "needs pdftotext and qpdf";
@@ -354,6 +354,10 @@ TEST_F(CliConvert, TextPdfIsOneDocumentOfLinksAndTheBooksWholeNavigation) {
     EXPECT_EQ(link[2], "2 u:https://example.com/x");
 
     EXPECT_EQ(OutlineLines(out), "0 1 Cover\n0 2 One\n1 3 Far\n0 4 Two\n0 6 Three\n");
+
+    // The chapters, printed one by one, share their font: it is embedded once.
+    const std::string fonts = test::CommandOutput("pdffonts '" + out + "'");
+    EXPECT_EQ(test::CommandOutput("pdffonts '" + out + "' | tail -n +3 | wc -l"), "1\n") << fonts;
 
     // A4 is 595 by 842 points; within half-inch margins a 2:3 picture is 770 points tall and 513 wide, centred.
     const std::array<int, 4> red = RedBox(out, 1);
