@@ -105,9 +105,9 @@ public:
     std::function<void(const ChapterStep&)> onChapter;
 
     // Converts the book: to a picture PDF, to numbered JPEG files, or (ConversionKind::TextPdf) to a PDF of
-    // text: every chapter file printed once by the engine (text as text, links kept), merged into one document
-    // with one bookmark per row (a row with an anchor at its anchor), the book's title, author and language,
-    // and page numbers.
+    // text: every chapter file printed once by the engine (text as text, links between chapters leading to their
+    // place), merged into one document with one bookmark per entry of the book's contents (an entry with an
+    // anchor at its anchor), each font once, the book's title, author and language, and page numbers.
     ConversionResult Convert(ConversionKind kind);
     // The book's metadata for the text PDF (empty fields when not set).
     std::function<BookMetadata()> metadata;

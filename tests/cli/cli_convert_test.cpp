@@ -206,9 +206,10 @@ std::string LinkLines(const std::string& pdf) {
         "        else: print(n+1, value(a['/A'])['/URI'])\"");
 }
 
-// A text PDF: the engine prints each chapter file once, with real text in every script, one bookmark per row
-// nested as the navigation map nests them, a row with an anchor at its anchor, and the book's title and author.
-TEST_F(CliConvert, TextPdfHasTheChaptersWordsAndABookmarkPerRow) {
+// A text PDF: the engine prints each chapter file once, with real text in every script, one bookmark per
+// navigation entry nested as the navigation map nests them, an entry with an anchor at its anchor, and the
+// book's title and author.
+TEST_F(CliConvert, TextPdfHasTheChaptersWordsAndABookmarkPerEntry) {
     if (std::system("command -v pdftotext >/dev/null && command -v qpdf >/dev/null") != 0) {
         GTEST_SKIP() << "needs pdftotext and qpdf";
     }
