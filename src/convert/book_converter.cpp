@@ -393,6 +393,7 @@ std::optional<std::pair<int, int>> BookConverter::FixedPageSize(std::int32_t row
 }
 
 void BookConverter::SaveTextLayer(const std::string& pageFile, const std::string& bookFile, const PageArea& area) {
+    log::Step step(log::Area::Convert, "text of " + bookFile + " saved");
     PageText text = CutPageText(ParsePageText(c_.browser.TextLayout()), area.top, area.rows);
     text.file = bookFile;
     std::erase_if(text.links, [this](PlacedLink& link) {
