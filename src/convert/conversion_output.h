@@ -27,11 +27,10 @@ struct OutputHooks {
 // Makes a conversion's output from what its chapters left in the working folder, `result.written` (page files
 // or chapter PDFs, as PageFileOrder names them, in row order): the picture PDF (JpegsToPDF), the numbered JPEG
 // files (PlaceJpgPages), or the text PDF with the book's contents (BookContents of `state`) as bookmarks and the
-// book's metadata. It goes
-// under the chosen name `result.output` when no chapter is missing, else under its incomplete name
-// (IncompleteOutputName, in `result.incompleteOutput`); a text PDF with chapters missing is not written, since
-// it would pass for the book. Sets pdfResult and pdfCause, written and kept (JPG), and error when a name that
-// is taken was kept or the output could not be made. The window's conversion and the command line's shared
+// book's metadata. It goes under the chosen name `result.output` when no chapter is missing, else under its
+// incomplete name (IncompleteOutputName, in `result.incompleteOutput`); a text PDF with chapters missing is not
+// written, since it would pass for the book. Sets pdfResult and pdfCause, written and kept (JPG), and error when a name
+// that is taken was kept or the output could not be made. The window's conversion and the command line's shared
 // conversion both end here, so both give the same bytes.
 void MakeOutput(ConversionResult& result, const ReaderState& state, const TableOfContents& toc,
                 const BookMetadata& metadata, const OutputHooks& hooks);

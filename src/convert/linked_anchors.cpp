@@ -4,6 +4,8 @@
 #include "book/book_paths.h"
 #include "view/chapter_display.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -15,7 +17,16 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-std::string ReadText(const std::string& path) {
+// Chapters of real books stay far below this; the links of a larger file (a hostile book's inflated chapter)
+// are not looked for, which costs them only their place: they lead to their file's first page.
+constexpr std::uintmax_t kMaxScannedBytes = 64ull << 20;
+
+// The chapter's markup; empty for anything but a regular file within the limit.
+std::string ReadMarkup(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxScannedBytes || ec) {
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -71,7 +82,7 @@ std::map<std::string, std::set<std::string>> LinkedAnchors(const ReaderState& st
     }
     for (const std::string& file : files) {
         const std::string folder = HrefFolder(file);
-        for (const std::string& href : HrefValues(ReadText(ChapterSource(state, file)))) {
+        for (const std::string& href : HrefValues(ReadMarkup(ChapterSource(state, file)))) {
             const std::size_t hash = href.find('#');
             if (hash == std::string::npos || href.find(':') < hash) {
                 continue; // no place in a file, or an address of its own scheme

@@ -1,10 +1,9 @@
 #include "text_pdf/chapter_links.h"
 
 #include "files/fd_io.h"
+#include "text_pdf/pdf_finish.h"
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cerrno>
@@ -21,33 +20,14 @@ void RetargetLinks(const std::string& path, const std::function<std::string(cons
         pdf.setSuppressWarnings(true);
         pdf.processFile(path.c_str());
         bool changed = false;
-        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-            QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
-            if (!annots.isArray()) {
-                continue;
+        EditAddressLinks(pdf.getAllPages(), [&](QPDFObjectHandle& annotation, const std::string& uri) {
+            const std::string retargeted = target(uri);
+            if (retargeted != uri && !retargeted.empty()) {
+                annotation.getKey("/A").replaceKey("/URI", QPDFObjectHandle::newString(retargeted));
             }
-            QPDFObjectHandle kept = QPDFObjectHandle::newArray();
-            for (QPDFObjectHandle annotation : annots.aitems()) {
-                QPDFObjectHandle action = annotation.getKey("/A");
-                if (!action.isDictionary() || !action.getKey("/S").isNameAndEquals("/URI") ||
-                    !action.getKey("/URI").isString()) {
-                    kept.appendItem(annotation);
-                    continue;
-                }
-                const std::string uri = action.getKey("/URI").getStringValue();
-                const std::string retargeted = target(uri);
-                if (retargeted.empty()) {
-                    changed = true;
-                    continue;
-                }
-                if (retargeted != uri) {
-                    action.replaceKey("/URI", QPDFObjectHandle::newString(retargeted));
-                    changed = true;
-                }
-                kept.appendItem(annotation);
-            }
-            page.getObjectHandle().replaceKey("/Annots", kept);
-        }
+            changed = changed || retargeted != uri;
+            return !retargeted.empty();
+        });
         if (!changed) {
             return;
         }

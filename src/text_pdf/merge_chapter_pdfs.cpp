@@ -233,32 +233,17 @@ void LinkChapters(QPDF& document, const std::map<std::string, int>& chapterOfFil
         const auto page = static_cast<std::size_t>(firstPages[chapter] + place.page);
         return Destination(QPDFPageObjectHelper(pages[page]), place.top);
     };
-    for (QPDFObjectHandle page : pages) {
-        QPDFObjectHandle annots = page.getKey("/Annots");
-        if (!annots.isArray()) {
-            continue;
-        }
-        QPDFObjectHandle kept = QPDFObjectHandle::newArray();
-        for (QPDFObjectHandle annotation : annots.aitems()) {
-            QPDFObjectHandle action = annotation.getKey("/A");
-            const std::string uri =
-                action.isDictionary() && action.getKey("/S").isNameAndEquals("/URI") && action.getKey("/URI").isString()
-                    ? action.getKey("/URI").getStringValue()
-                    : std::string();
-            if (uri.starts_with(kBookLinkPrefix)) {
-                const std::optional<QPDFObjectHandle> destination = placeOf(uri);
-                if (!destination) {
-                    continue;
-                }
+    EditAddressLinks(pages, [&placeOf](QPDFObjectHandle& annotation, const std::string& uri) {
+        if (uri.starts_with(kBookLinkPrefix)) {
+            const std::optional<QPDFObjectHandle> destination = placeOf(uri);
+            if (destination) {
                 annotation.removeKey("/A");
                 annotation.replaceKey("/Dest", *destination);
-            } else if (uri.starts_with("file:")) {
-                continue;
             }
-            kept.appendItem(annotation);
+            return destination.has_value();
         }
-        page.replaceKey("/Annots", kept);
-    }
+        return !uri.starts_with("file:");
+    });
 }
 
 // Appends the pages of one chapter file to `document` and returns how many there were; raises `version` to the

@@ -66,13 +66,11 @@ public:
             return;
         }
         if (!object.isOperator()) {
-            operands_.push_back(object.isNumber() ? object.getNumericValue() : 0);
-            objects_.push_back(object);
+            operands_.push_back(object);
             return;
         }
         Operator(object.getOperatorValue());
         operands_.clear();
-        objects_.clear();
     }
     void handleEOF() override {}
 
@@ -84,8 +82,10 @@ private:
         Box clip;
     };
 
-    double Operand(std::size_t i) const { return i < operands_.size() ? operands_[i] : 0; }
-    Matrix OperandMatrix() const { return {Operand(0), Operand(1), Operand(2), Operand(3), Operand(4), Operand(5)}; }
+    double Operand(std::size_t i) {
+        return i < operands_.size() && operands_[i].isNumber() ? operands_[i].getNumericValue() : 0;
+    }
+    Matrix OperandMatrix() { return {Operand(0), Operand(1), Operand(2), Operand(3), Operand(4), Operand(5)}; }
     State& Now() { return states_.back(); }
     void Mark(const Box& box) { ink = ink || (!box.Empty() && box.Meets(Now().clip)); }
 
@@ -113,7 +113,7 @@ private:
             return false;
         }
         std::vector<std::string> strings;
-        for (QPDFObjectHandle& object : objects_) {
+        for (QPDFObjectHandle& object : operands_) {
             if (object.isString()) {
                 strings.push_back(object.getStringValue());
             } else if (object.isArray()) {
@@ -231,7 +231,7 @@ private:
         } else if (op == "BT") {
             lineMatrix_ = textMatrix_ = {};
         } else if (op == "Tf") {
-            fontName_ = !objects_.empty() && objects_[0].isName() ? objects_[0].getName() : std::string();
+            fontName_ = !operands_.empty() && operands_[0].isName() ? operands_[0].getName() : std::string();
             fontSize_ = Operand(1);
         } else if (op == "TL") {
             leading_ = Operand(0);
@@ -256,8 +256,7 @@ private:
     std::map<std::string, std::optional<CodeTexts>> maps_;
     std::string fontName_;
     std::vector<State> states_;
-    std::vector<double> operands_;
-    std::vector<QPDFObjectHandle> objects_;
+    std::vector<QPDFObjectHandle> operands_;
     Box path_;
     bool curved_ = false;
     bool clipping_ = false;

@@ -29,6 +29,25 @@ QPDFObjectHandle Destination(QPDFPageObjectHelper page, double top) {
     return destination;
 }
 
+void EditAddressLinks(const std::vector<QPDFObjectHandle>& pages,
+                      const std::function<bool(QPDFObjectHandle& annotation, const std::string& uri)>& keep) {
+    for (QPDFObjectHandle page : pages) {
+        QPDFObjectHandle annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        QPDFObjectHandle kept = QPDFObjectHandle::newArray();
+        for (QPDFObjectHandle annotation : annots.aitems()) {
+            QPDFObjectHandle action = annotation.getKey("/A");
+            if (!action.isDictionary() || !action.getKey("/S").isNameAndEquals("/URI") ||
+                !action.getKey("/URI").isString() || keep(annotation, action.getKey("/URI").getStringValue())) {
+                kept.appendItem(annotation);
+            }
+        }
+        page.replaceKey("/Annots", kept);
+    }
+}
+
 // The outline tree: each entry under the nearest earlier entry of a smaller level. Only the top level is shown,
 // so by the PDF reference's rule the root counts the top-level items and every parent the negative number of
 // its children.

@@ -229,8 +229,7 @@ void Join(std::vector<Joined>& joined, SubsetFont& subset, const std::string& pr
 
 } // namespace
 
-SharedFontsResult ShareFonts(QPDF& document) {
-    SharedFontsResult result;
+void ShareFonts(QPDF& document) {
     const std::vector<QPDFObjectHandle> dictionaries = FontDictionaries(document);
     // The subset fonts by family, each font once, in the order pages use them.
     std::map<std::string, std::vector<SubsetFont>> families;
@@ -241,7 +240,6 @@ SharedFontsResult ShareFonts(QPDF& document) {
             if (!font.isIndirect() || !seen.insert(font.getObjGen()).second) {
                 continue;
             }
-            ++result.fontsBefore;
             if (const std::optional<SubsetFont> subset = AsSubsetFont(font)) {
                 const std::string key = FamilyKey(*subset);
                 if (families[key].empty()) {
@@ -251,24 +249,22 @@ SharedFontsResult ShareFonts(QPDF& document) {
             }
         }
     }
-    result.fontsAfter = result.fontsBefore;
     std::map<QPDFObjGen, QPDFObjectHandle> replacement;
     for (const std::string& key : order) {
+        if (families[key].size() < 2) {
+            continue; // a font used by one chapter only
+        }
         std::vector<Joined> joined;
         for (SubsetFont& subset : families[key]) {
-            const std::string program = StreamBytes(subset.program);
-            result.bytesBefore += static_cast<long long>(program.size());
-            Join(joined, subset, program);
+            Join(joined, subset, StreamBytes(subset.program));
         }
         for (Joined& font : joined) {
             if (font.members.size() == 1) {
-                result.bytesAfter += static_cast<long long>(StreamBytes(font.members.front().program).size());
                 continue;
             }
             // The first of them becomes the font of all, with every glyph, width and character.
             SubsetFont& shared = font.members.front();
             const std::string program = font.glyphs.Font();
-            result.bytesAfter += static_cast<long long>(program.size());
             QPDFObjectHandle descriptor = shared.descendant.getKey("/FontDescriptor");
             descriptor.replaceKey("/FontFile2", document.newStream(program));
             descriptor.removeKey("/CIDSet"); // it would list only the first subset's glyphs
@@ -279,7 +275,6 @@ SharedFontsResult ShareFonts(QPDF& document) {
             if (!font.texts.empty()) {
                 shared.font.replaceKey("/ToUnicode", document.newStream(WriteToUnicode(font.texts)));
             }
-            result.fontsAfter -= static_cast<int>(font.members.size()) - 1;
         }
     }
     for (QPDFObjectHandle fonts : dictionaries) {
@@ -290,7 +285,6 @@ SharedFontsResult ShareFonts(QPDF& document) {
             }
         }
     }
-    return result;
 }
 
 } // namespace qm

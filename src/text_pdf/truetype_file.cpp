@@ -42,8 +42,7 @@ std::string WriteTrueType(std::vector<std::pair<std::string, std::string>> table
         if (tag == "head") {
             headOffset = offset;
             // Summed as zero; set once the whole font is known.
-            std::fill_n(table.begin() + 8,
-                        std::min<std::size_t>(4, table.size() - std::min<std::size_t>(8, table.size())), '\0');
+            table.replace(8, 4, 4, '\0');
         }
         directory.U32(ReadBigEndian(tag, 0, 4));
         directory.U32(CheckSum(table))

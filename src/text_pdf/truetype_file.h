@@ -32,7 +32,8 @@ private:
 std::uint32_t ReadBigEndian(std::string_view bytes, std::size_t at, std::size_t size);
 
 // A TrueType font file of `tables` (tag and data; written in the order of their tags), with the table directory,
-// each table's checksum and the head table's checkSumAdjustment set. A "head" table must be among them.
+// each table's checksum and the head table's checkSumAdjustment set. A "head" table (of its 54 bytes) must be among
+// them.
 std::string WriteTrueType(std::vector<std::pair<std::string, std::string>> tables);
 
 // The tables of a TrueType font file by tag, as views into `font`; empty when it is not one (no sfnt version

@@ -33,15 +33,16 @@ def check(condition, problem):
 
 with open(os.path.join(source, "deploy/kubernetes/convert-job.yaml"), encoding="utf-8") as f:
     job = yaml.safe_load(f)
-spec = job["spec"]
-pod = spec["template"]["spec"]
+# Kubernetes names a resource's desired state "spec": the Job's, and its pod template's.
+job_settings = job["spec"]
+pod = job_settings["template"]["spec"]
 container = pod["containers"][0]
 args = [str(word) for word in container["args"]]
-count = spec["completions"]
+count = job_settings["completions"]
 
 check(job["apiVersion"] == "batch/v1" and job["kind"] == "Job", "not a batch/v1 Job")
-check(spec.get("completionMode") == "Indexed", "not an Indexed Job")
-check(isinstance(count, int) and 1 <= spec.get("parallelism", count) <= count, "parallelism beyond completions")
+check(job_settings.get("completionMode") == "Indexed", "not an Indexed Job")
+check(isinstance(count, int) and 1 <= job_settings.get("parallelism", count) <= count, "parallelism beyond completions")
 check(pod["restartPolicy"] in ("Never", "OnFailure"), "a Job's pods may not restart Always")
 check(pod["securityContext"].get("runAsNonRoot") is True and pod["securityContext"]["runAsUser"] != 0,
       "the pods may run as root")
