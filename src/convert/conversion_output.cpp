@@ -34,17 +34,11 @@ std::optional<Replacing> ReplacingFor(const std::string& name, const OutputHooks
     return std::nullopt;
 }
 
-// The picture PDF, made aside, written again with the words and links the captures left beside the pages
-// under its pictures, the rows as bookmarks and the book's metadata.
+// The picture PDF with the words and links the captures left beside the pages under its pictures, the rows as
+// bookmarks and the book's metadata, written in one pass with the pictures.
 void MakeSearchablePdf(ConversionResult& result, const std::string& target, Replacing replacing,
                        const TableOfContents& toc, const BookMetadata& metadata, const OutputHooks& hooks) {
-    const std::string pictures =
-        (std::filesystem::path(result.written.front()).parent_path() / "searchable-pictures.pdf").string();
-    result.pdfResult = JpegsToPDF(result.written, pictures, hooks.pdfProgress, hooks.pump, &result.pdfCause,
-                                  Replacing::Allowed, result.scale);
-    if (result.pdfResult != pdfDone) {
-        return;
-    }
+    PdfAdditions additions;
     try {
         std::vector<double> heights;
         for (const std::string& page : result.written) {
@@ -53,13 +47,14 @@ void MakeSearchablePdf(ConversionResult& result, const std::string& target, Repl
             heights.push_back(info.H / result.scale);
         }
         const SearchablePages pages = ReadSearchablePages(result.written, heights, toc);
-        AddTextLayer(pictures, pages.layers, pages.outline, TextPdfInfo(metadata), target, replacing);
+        additions = TextLayerAdditions(heights, pages.layers, pages.outline, TextPdfInfo(metadata));
     } catch (const std::exception& error) {
         result.pdfResult = pdfAborted;
         result.pdfCause = error.what();
+        return;
     }
-    std::error_code ec;
-    std::filesystem::remove(pictures, ec);
+    result.pdfResult = JpegsToPDF(result.written, target, hooks.pdfProgress, hooks.pump, &result.pdfCause, replacing,
+                                  result.scale, &additions);
 }
 
 void MakePdf(ConversionResult& result, const std::string& target, const TableOfContents& toc,

@@ -60,10 +60,10 @@ bool IsOneOfThePages(const std::string& outFile, const std::vector<std::string>&
 // the output is discarded, whatever had its name before stays, and the cause is returned.
 std::string WriteDocument(OutputFile& output, const std::vector<std::string>& pages,
                           const std::vector<TInfosJPG>& infos, std::int32_t totalBytes, const TPDFProgress& progress,
-                          const PumpMessagesFn& pumpMessages, double pixelsPerPoint) {
+                          const PumpMessagesFn& pumpMessages, double pixelsPerPoint, const PdfAdditions* additions) {
     try {
         FileSink sink(output.Fd(), output.Path());
-        WritePdfDocument(sink, pages, infos, totalBytes, progress, pumpMessages, pixelsPerPoint);
+        WritePdfDocument(sink, pages, infos, totalBytes, progress, pumpMessages, pixelsPerPoint, additions);
         sink.Flush();
         output.Commit();
         return {};
@@ -78,7 +78,7 @@ std::string WriteDocument(OutputFile& output, const std::vector<std::string>& pa
 
 std::int32_t JpegsToPDF(const std::vector<std::string>& pages, const std::string& outFile, const TPDFProgress& progress,
                         const PumpMessagesFn& pumpMessages, std::string* abortCause, Replacing replacing,
-                        double pixelsPerPoint) {
+                        double pixelsPerPoint, const PdfAdditions* additions) {
     if (outFile.empty() || pages.empty()) {
         return pdfNoFiles;
     }
@@ -107,7 +107,7 @@ std::int32_t JpegsToPDF(const std::vector<std::string>& pages, const std::string
 
     OutputFile output(outFile, replacing);
     const std::string cause =
-        WriteDocument(output, workingList, infos, totalBytes, progress, pumpMessages, pixelsPerPoint);
+        WriteDocument(output, workingList, infos, totalBytes, progress, pumpMessages, pixelsPerPoint, additions);
     FinishBuild(progress);
     if (!cause.empty()) {
         if (abortCause != nullptr) {

@@ -7,6 +7,7 @@
 
 #include "files/output_file.h"
 #include "jpeg2pdf2/jpeg_probe.h"
+#include "jpeg2pdf2/pdf_additions.h"
 
 namespace qm {
 
@@ -36,9 +37,11 @@ using PumpMessagesFn = std::function<void()>;
 // `replacing` says whether the document may replace a file of its name (see Replacing): when refused, a file
 // there before the call makes it throw as above ("File exists"), one that appears while it writes aborts it.
 // Each page is as many points as its image has pixels divided by `pixelsPerPoint` (pages drawn F times sharper
-// keep their size).
+// keep their size). With `additions` (their pages in the same order), the document holds them too and is of
+// their version (see PdfAdditions).
 std::int32_t JpegsToPDF(const std::vector<std::string>& pages, const std::string& outFile, const TPDFProgress& progress,
                         const PumpMessagesFn& pumpMessages = {}, std::string* abortCause = nullptr,
-                        Replacing replacing = Replacing::Allowed, double pixelsPerPoint = 1.0);
+                        Replacing replacing = Replacing::Allowed, double pixelsPerPoint = 1.0,
+                        const PdfAdditions* additions = nullptr);
 
 } // namespace qm

@@ -91,18 +91,31 @@ private:
     std::vector<std::uint64_t> offsets_;
 };
 
+// Entries added to a dictionary, on a line of their own.
+void Entries(DocumentWriter& out, const std::string& entries) {
+    if (!entries.empty()) {
+        out.Text(entries);
+        out.Text("\r\n");
+    }
+}
+
 } // namespace
 
 void WritePdfDocument(PdfSink& sink, const std::vector<std::string>& pages, const std::vector<TInfosJPG>& infos,
                       std::int32_t totalBytes, const TPDFProgress& progress, const PumpMessagesFn& pumpMessages,
-                      double pixelsPerPoint) {
+                      double pixelsPerPoint, const PdfAdditions* additions) {
     const std::uint64_t n = pages.size();
-    DocumentWriter out(sink, pumpMessages, 3 * n + 2);
+    const PdfAdditions none;
+    const PdfAdditions& added = additions != nullptr ? *additions : none;
+    const std::uint64_t objectCount = 3 * n + 2 + added.objects.size();
+    DocumentWriter out(sink, pumpMessages, objectCount);
 
-    out.Text("%PDF-1.2\r\n");
+    out.Text(additions != nullptr ? added.header : "%PDF-1.2\r\n");
 
     out.BeginObject(1);
-    out.Text("<<\r\n/Type /Catalog\r\n/Pages 2 0 R\r\n/OpenAction [3 0 R /XYZ -32768 -32768 1 ]\r\n>>\r\nendobj\r\n");
+    out.Text("<<\r\n/Type /Catalog\r\n/Pages 2 0 R\r\n/OpenAction [3 0 R /XYZ -32768 -32768 1 ]\r\n");
+    Entries(out, added.catalog);
+    out.Text(">>\r\nendobj\r\n");
 
     out.BeginObject(2);
     out.Text("<<\r\n/Type /Pages\r\n/Kids [ ");
@@ -115,17 +128,31 @@ void WritePdfDocument(PdfSink& sink, const std::vector<std::string>& pages, cons
     out.Number(n);
     out.Text("\r\n>>\r\nendobj\r\n");
 
+    const PageAdditions nothing;
     for (std::uint64_t i = 0; i < n; ++i) {
+        const PageAdditions& page = i < added.pages.size() ? added.pages[i] : nothing;
         out.BeginObject(3 + i);
         out.Text("<<\r\n/Type /Page\r\n/Parent 2 0 R\r\n/Resources\r\n<<\r\n/XObject << /Im0 ");
         out.Number(n + 3 + i);
-        out.Text(" 0 R >>\r\n/ProcSet [ /PDF /ImageC ]\r\n>>\r\n/MediaBox [ 0 0 ");
+        out.Text(" 0 R >>\r\n/ProcSet [ /PDF /ImageC ]\r\n");
+        Entries(out, page.resources);
+        out.Text(">>\r\n/MediaBox [ 0 0 ");
         out.Text(Points(infos[i].W, pixelsPerPoint));
         out.Text(" ");
         out.Text(Points(infos[i].H, pixelsPerPoint));
-        out.Text(" ]\r\n/Contents ");
-        out.Number(2 * n + 3 + i);
-        out.Text(" 0 R\r\n>>\r\nendobj\r\n");
+        if (page.contents != 0) {
+            out.Text(" ]\r\n/Contents [ ");
+            out.Number(2 * n + 3 + i);
+            out.Text(" 0 R ");
+            out.Number(page.contents);
+            out.Text(" 0 R ]\r\n");
+        } else {
+            out.Text(" ]\r\n/Contents ");
+            out.Number(2 * n + 3 + i);
+            out.Text(" 0 R\r\n");
+        }
+        Entries(out, page.entries);
+        out.Text(">>\r\nendobj\r\n");
         out.Pump();
     }
 
@@ -180,11 +207,20 @@ void WritePdfDocument(PdfSink& sink, const std::vector<std::string>& pages, cons
         out.Pump();
     }
 
+    for (std::uint64_t k = 0; k < added.objects.size(); ++k) {
+        out.BeginObject(FirstAddedObject(n) + k);
+        out.Text(added.objects[k]);
+        out.Text("\r\nendobj\r\n");
+        out.Pump();
+    }
+
     out.CrossReference();
 
     out.Text("trailer\r\n<<\r\n/Size ");
-    out.Number(3 * n + 3);
-    out.Text("\r\n/Root 1 0 R\r\n>>\r\nstartxref\r\n");
+    out.Number(objectCount + 1);
+    out.Text("\r\n/Root 1 0 R\r\n");
+    Entries(out, added.trailer);
+    out.Text(">>\r\nstartxref\r\n");
     out.Number(out.CrossReferenceOffset());
     out.Text("\r\n%%EOF");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "jpeg2pdf2/jpeg2pdf2.h"
+#include "jpeg2pdf2/pdf_additions.h"
 #include "jpeg2pdf2/pdf_sink.h"
 
 namespace qm {
@@ -19,9 +20,9 @@ inline constexpr std::uint64_t kPdfOffsetLimit = 10'000'000'000;
 // page copied. A page is as many points wide and tall as its image has pixels divided by `pixelsPerPoint` (1: a
 // point a pixel; 2 for pages drawn twice as sharp). Throws std::runtime_error when a page file cannot be opened or
 // read, when the sink fails, or before an offset would reach kPdfOffsetLimit; the caller then abandons the
-// output.
+// output. With `additions`, the document also holds them (see PdfAdditions) and starts with their header.
 void WritePdfDocument(PdfSink& sink, const std::vector<std::string>& pages, const std::vector<TInfosJPG>& infos,
                       std::int32_t totalBytes, const TPDFProgress& progress, const PumpMessagesFn& pumpMessages,
-                      double pixelsPerPoint = 1.0);
+                      double pixelsPerPoint = 1.0, const PdfAdditions* additions = nullptr);
 
 } // namespace qm

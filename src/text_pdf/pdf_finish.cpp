@@ -2,6 +2,7 @@
 
 #include "files/fd_io.h"
 #include "text_pdf/fd_pipeline.h"
+#include "text_pdf/outline_tree.h"
 
 #include <qpdf/QPDFWriter.hh>
 
@@ -56,46 +57,38 @@ void AddOutline(QPDF& document, const std::vector<PlacedOutlineEntry>& outline) 
         return;
     }
     const std::vector<QPDFObjectHandle>& pages = document.getAllPages();
-    QPDFObjectHandle root = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    root.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-
-    struct Node {
-        QPDFObjectHandle item;
-        int level;
-        std::vector<QPDFObjectHandle> children;
-    };
-    std::vector<Node> nodes;
-    nodes.reserve(outline.size() + 1);
-    nodes.push_back({root, 0, {}});
-    std::vector<std::size_t> open = {0}; // the root, then the latest entry of each smaller level
+    const std::vector<OutlineNode> tree = OutlineTree(outline);
+    std::vector<QPDFObjectHandle> items;
+    items.reserve(tree.size());
+    items.push_back(document.makeIndirectObject(QPDFObjectHandle::newDictionary()));
+    items.front().replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
     for (const PlacedOutlineEntry& entry : outline) {
-        while (open.size() > 1 && nodes[open.back()].level >= entry.level) {
-            open.pop_back();
-        }
-        const auto page = static_cast<std::size_t>(entry.page);
         QPDFObjectHandle item = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
         item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(entry.title));
-        item.replaceKey("/Dest", Destination(QPDFPageObjectHelper(pages[page]), entry.top));
-        item.replaceKey("/Parent", nodes[open.back()].item);
-        nodes[open.back()].children.push_back(item);
-        nodes.push_back({item, entry.level, {}});
-        open.push_back(nodes.size() - 1);
+        item.replaceKey("/Dest",
+                        Destination(QPDFPageObjectHelper(pages[static_cast<std::size_t>(entry.page)]), entry.top));
+        items.push_back(item);
     }
-    for (std::size_t n = 0; n < nodes.size(); ++n) {
-        std::vector<QPDFObjectHandle>& children = nodes[n].children;
+    for (std::size_t n = 0; n < tree.size(); ++n) {
+        if (n > 0) {
+            items[n].replaceKey("/Parent", items[static_cast<std::size_t>(tree[n].parent)]);
+        }
+        const std::vector<int>& children = tree[n].children;
         if (children.empty()) {
             continue;
         }
         const auto count = static_cast<int>(children.size());
-        nodes[n].item.replaceKey("/First", children.front());
-        nodes[n].item.replaceKey("/Last", children.back());
-        nodes[n].item.replaceKey("/Count", QPDFObjectHandle::newInteger(n == 0 ? count : -count));
+        items[n].replaceKey("/First", items[static_cast<std::size_t>(children.front())]);
+        items[n].replaceKey("/Last", items[static_cast<std::size_t>(children.back())]);
+        items[n].replaceKey("/Count", QPDFObjectHandle::newInteger(n == 0 ? count : -count));
         for (std::size_t c = 0; c + 1 < children.size(); ++c) {
-            children[c].replaceKey("/Next", children[c + 1]);
-            children[c + 1].replaceKey("/Prev", children[c]);
+            items[static_cast<std::size_t>(children[c])].replaceKey("/Next",
+                                                                    items[static_cast<std::size_t>(children[c + 1])]);
+            items[static_cast<std::size_t>(children[c + 1])].replaceKey("/Prev",
+                                                                        items[static_cast<std::size_t>(children[c])]);
         }
     }
-    document.getRoot().replaceKey("/Outlines", root);
+    document.getRoot().replaceKey("/Outlines", items.front());
 }
 
 void AddInfo(QPDF& document, const DocumentInfo& info) {

@@ -1,12 +1,10 @@
 #include "text_pdf/text_layer.h"
 
-#include "files/fd_io.h"
 #include "text_pdf/glyphless_font.h"
-#include "text_pdf/pdf_finish.h"
+#include "text_pdf/outline_tree.h"
 #include "text_pdf/to_unicode.h"
 
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -158,81 +156,154 @@ std::string WordText(const PlacedWord& word, double pageHeight, CharacterCodes& 
            codes.Codes(points) + "> Tj\n";
 }
 
-QPDFObjectHandle Name(std::string_view name) {
-    return QPDFObjectHandle::newName(std::string(name));
+std::string Reference(std::uint64_t object) {
+    return std::to_string(object) + " 0 R";
 }
 
-QPDFObjectHandle Rectangle(double left, double bottom, double right, double top) {
-    return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-        QPDFObjectHandle::newReal(left, 2, true), QPDFObjectHandle::newReal(bottom, 2, true),
-        QPDFObjectHandle::newReal(right, 2, true), QPDFObjectHandle::newReal(top, 2, true)});
-}
-
-QPDFObjectHandle LinkAnnotation(QPDF& pdf, const LayerLink& link, double pageHeight,
-                                const std::vector<QPDFPageObjectHelper>& pages) {
-    QPDFObjectHandle annotation = QPDFObjectHandle::newDictionary();
-    annotation.replaceKey("/Type", Name("/Annot"));
-    annotation.replaceKey("/Subtype", Name("/Link"));
-    annotation.replaceKey(
-        "/Rect", Rectangle(link.x, pageHeight - link.y - link.height, link.x + link.width, pageHeight - link.y));
-    annotation.replaceKey("/Border", QPDFObjectHandle::parse("[0 0 0]"));
-    if (link.page >= 0) {
-        annotation.replaceKey("/Dest", Destination(pages[static_cast<std::size_t>(link.page)], link.top));
-    } else {
-        QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
-        action.replaceKey("/S", Name("/URI"));
-        action.replaceKey("/URI", QPDFObjectHandle::newString(link.uri));
-        annotation.replaceKey("/A", action);
+// A stream object's body: its dictionary's `entries` and `data`, compressed.
+std::string Stream(const std::string& entries, const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string compressed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        throw std::bad_alloc();
     }
-    return pdf.makeIndirectObject(annotation);
+    compressed.resize(size);
+    return "<< " + entries + (entries.empty() ? "" : " ") + "/Filter /FlateDecode /Length " + std::to_string(size) +
+           " >>\r\nstream\r\n" + compressed + "\r\nendstream";
 }
 
-// The glyph-less font as a Type 0 font with two-byte codes (Identity-H): every code drawn by the font's second
-// glyph, and turned back into its character by `codes`' map.
-void FillFont(QPDF& pdf, QPDFObjectHandle font, const CharacterCodes& codes) {
-    QPDFObjectHandle program = QPDFObjectHandle::newStream(&pdf, GlyphlessTrueTypeFont());
-    QPDFObjectHandle descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [0 -200 500 800] /ItalicAngle 0 "
-        "/Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 >>"));
-    descriptor.replaceKey("/FontFile2", program);
+// Bytes as a PDF string: printable ASCII as it is, the rest escaped.
+std::string LiteralString(std::string_view bytes) {
+    std::string literal = "(";
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            literal += '\\';
+            literal += byte;
+        } else if (value < 0x20 || value > 0x7E) {
+            static constexpr char kOctal[] = "01234567";
+            literal += {'\\', kOctal[value >> 6], kOctal[(value >> 3) & 7], kOctal[value & 7]};
+        } else {
+            literal += byte;
+        }
+    }
+    return literal + ")";
+}
+
+// UTF-8 text as a PDF text string: ASCII as it is, anything else as UTF-16BE after its byte order mark.
+std::string TextString(const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) {
+        return LiteralString(text);
+    }
+    std::string hex = "<FEFF";
+    for (const char32_t point : CodePoints(text)) {
+        for (const char16_t unit : Utf16(point)) {
+            hex += Hex16(unit);
+        }
+    }
+    return hex + ">";
+}
+
+// Where a link or bookmark leads: the whole page, or the point `top` points below the top of the page
+// `height` points tall (a distance beyond the page's height points at its bottom).
+std::string Destination(std::size_t page, double height, double top) {
+    if (top < 0) {
+        return "[ " + Reference(PageObject(page)) + " /Fit ]";
+    }
+    return "[ " + Reference(PageObject(page)) + " /XYZ 0 " + Number(std::max(0.0, height - top)) + " null ]";
+}
+
+// The objects added after the pictures' own, numbered on from `first`; an object may be numbered before its
+// body is known.
+class AddedObjects {
+public:
+    explicit AddedObjects(std::uint64_t first) : first_(first) {}
+
+    std::uint64_t Add(std::string body = {}) {
+        objects_.push_back(std::move(body));
+        return first_ + objects_.size() - 1;
+    }
+    void Set(std::uint64_t object, std::string body) { objects_[object - first_] = std::move(body); }
+    std::vector<std::string> Take() { return std::move(objects_); }
+
+private:
+    std::uint64_t first_;
+    std::vector<std::string> objects_;
+};
+
+std::string LinkAnnotation(const LayerLink& link, double pageHeight, const std::vector<double>& pageHeights) {
+    std::string annotation = "<< /Type /Annot /Subtype /Link /Rect [ " + Number(link.x) + " " +
+                             Number(pageHeight - link.y - link.height) + " " + Number(link.x + link.width) + " " +
+                             Number(pageHeight - link.y) + " ] /Border [ 0 0 0 ] ";
+    if (link.page >= 0) {
+        const auto page = static_cast<std::size_t>(link.page);
+        return annotation + "/Dest " + Destination(page, pageHeights[page], link.top) + " >>";
+    }
+    return annotation + "/A << /S /URI /URI " + LiteralString(link.uri) + " >> >>";
+}
+
+// The glyph-less font as a Type 0 font with two-byte codes (Identity-H), as object `font`: every code drawn by
+// the font's second glyph, and turned back into its character by `codes`' map.
+void AddFont(AddedObjects& objects, std::uint64_t font, const CharacterCodes& codes) {
+    const std::string program = GlyphlessTrueTypeFont();
+    const std::uint64_t file = objects.Add(Stream("/Length1 " + std::to_string(program.size()), program));
+    const std::uint64_t descriptor = objects.Add(
+        "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [ 0 -200 500 800 ] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 /FontFile2 " +
+        Reference(file) + " >>");
     std::string glyphs;
     for (std::size_t code = 0; code <= codes.Count(); ++code) {
         glyphs += code == 0 ? std::string("\0\0", 2) : std::string("\0\1", 2);
     }
-    QPDFObjectHandle cidFont = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont "
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>"));
-    cidFont.replaceKey("/FontDescriptor", descriptor);
-    cidFont.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newStream(&pdf, glyphs));
-    font.replaceKey("/Type", Name("/Font"));
-    font.replaceKey("/Subtype", Name("/Type0"));
-    font.replaceKey("/BaseFont", Name("/GlyphLessFont"));
-    font.replaceKey("/Encoding", Name("/Identity-H"));
-    font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{cidFont}));
-    font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&pdf, codes.ToUnicode()));
+    const std::uint64_t glyphMap = objects.Add(Stream("", glyphs));
+    const std::uint64_t cidFont =
+        objects.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont "
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                    Reference(descriptor) + " /DW 500 /CIDToGIDMap " + Reference(glyphMap) + " >>");
+    const std::uint64_t toUnicode = objects.Add(Stream("", codes.ToUnicode()));
+    objects.Set(font, "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H "
+                      "/DescendantFonts [ " +
+                          Reference(cidFont) + " ] /ToUnicode " + Reference(toUnicode) + " >>");
 }
 
-void AddFontResource(QPDFPageObjectHelper& page, QPDFObjectHandle font) {
-    QPDFObjectHandle resources = page.getAttribute("/Resources", true);
-    if (!resources.isDictionary()) {
-        resources = QPDFObjectHandle::newDictionary();
-        page.getObjectHandle().replaceKey("/Resources", resources);
+// The bookmarks, as the outline's root object. Only the top level is shown, so by the PDF reference's rule the
+// root counts the top-level items and every parent the negative number of its children.
+std::uint64_t AddOutline(AddedObjects& objects, const std::vector<PlacedOutlineEntry>& outline,
+                         const std::vector<double>& pageHeights) {
+    const std::vector<OutlineNode> tree = OutlineTree(outline);
+    std::vector<std::uint64_t> numbers;
+    for (std::size_t n = 0; n < tree.size(); ++n) {
+        numbers.push_back(objects.Add());
     }
-    QPDFObjectHandle fonts = resources.getKey("/Font");
-    if (!fonts.isDictionary()) {
-        fonts = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", fonts);
+    auto number = [&numbers](int node) { return numbers[static_cast<std::size_t>(node)]; };
+    for (std::size_t n = 0; n < tree.size(); ++n) {
+        std::string item = "<< ";
+        if (n == 0) {
+            item += "/Type /Outlines ";
+        } else {
+            const PlacedOutlineEntry& entry = outline[n - 1];
+            const auto page = static_cast<std::size_t>(entry.page);
+            item += "/Title " + TextString(entry.title) + " /Dest " + Destination(page, pageHeights[page], entry.top) +
+                    " /Parent " + Reference(number(tree[n].parent)) + " ";
+            const std::vector<int>& siblings = tree[static_cast<std::size_t>(tree[n].parent)].children;
+            const auto at = std::find(siblings.begin(), siblings.end(), static_cast<int>(n));
+            if (at != siblings.begin()) {
+                item += "/Prev " + Reference(number(*(at - 1))) + " ";
+            }
+            if (at + 1 != siblings.end()) {
+                item += "/Next " + Reference(number(*(at + 1))) + " ";
+            }
+        }
+        const std::vector<int>& children = tree[n].children;
+        if (!children.empty()) {
+            const auto count = static_cast<long>(children.size());
+            item += "/First " + Reference(number(children.front())) + " /Last " + Reference(number(children.back())) +
+                    " /Count " + std::to_string(n == 0 ? count : -count) + " ";
+        }
+        objects.Set(numbers[n], item + ">>");
     }
-    fonts.replaceKey(std::string(kFontName), font);
-    QPDFObjectHandle procedures = resources.getKey("/ProcSet");
-    if (procedures.isArray()) {
-        procedures.appendItem(Name("/Text"));
-    }
-}
-
-double PageHeight(QPDFPageObjectHelper& page) {
-    const QPDFObjectHandle::Rectangle box = page.getMediaBox().getArrayAsRectangle();
-    return std::abs(box.ury - box.lly);
+    return numbers.front();
 }
 
 void CheckPage(int page, std::size_t pageCount, const std::string& what) {
@@ -244,59 +315,73 @@ void CheckPage(int page, std::size_t pageCount, const std::string& what) {
 
 } // namespace
 
-void AddTextLayer(const std::string& picturePdf, const std::vector<PageLayer>& layers,
-                  const std::vector<PlacedOutlineEntry>& outline, const DocumentInfo& info, const std::string& output,
-                  Replacing replacing) {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    try {
-        pdf.processFile(picturePdf.c_str());
-    } catch (const QPDFExc& error) {
-        throw std::runtime_error("Cannot read the pages \"" + ShownPath(picturePdf) + "\". " +
-                                 error.getMessageDetail());
-    }
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-    if (layers.size() > pages.size()) {
-        throw std::invalid_argument(std::to_string(layers.size()) + " text layers for " + std::to_string(pages.size()) +
-                                    " pages");
+PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, const std::vector<PageLayer>& layers,
+                                const std::vector<PlacedOutlineEntry>& outline, const DocumentInfo& info) {
+    if (layers.size() > pageHeights.size()) {
+        throw std::invalid_argument(std::to_string(layers.size()) + " text layers for " +
+                                    std::to_string(pageHeights.size()) + " pages");
     }
     for (const PageLayer& layer : layers) {
         for (const LayerLink& link : layer.links) {
             if (link.page >= 0) {
-                CheckPage(link.page, pages.size(), "A link");
+                CheckPage(link.page, pageHeights.size(), "A link");
             }
         }
     }
     for (const PlacedOutlineEntry& entry : outline) {
-        CheckPage(entry.page, pages.size(), "Bookmark \"" + entry.title + "\"");
+        CheckPage(entry.page, pageHeights.size(), "Bookmark \"" + entry.title + "\"");
     }
 
-    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    PdfAdditions additions;
+    additions.header = "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n";
+    AddedObjects objects(FirstAddedObject(pageHeights.size()));
+    std::uint64_t font = 0;
     CharacterCodes codes;
     for (std::size_t n = 0; n < layers.size(); ++n) {
-        QPDFPageObjectHelper& page = pages[n];
-        const double height = PageHeight(page);
+        PageAdditions& page = additions.pages.emplace_back();
         std::string text;
         for (const PlacedWord& word : layers[n].words) {
-            text += WordText(word, height, codes);
+            text += WordText(word, pageHeights[n], codes);
         }
         if (!text.empty()) {
-            page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q\nBT\n3 Tr\n" + text + "ET\nQ\n"), false);
-            AddFontResource(page, font);
+            font = font != 0 ? font : objects.Add();
+            page.contents = objects.Add(Stream("", "q\nBT\n3 Tr\n" + text + "ET\nQ\n"));
+            page.resources = "/Font << " + std::string(kFontName) + " " + Reference(font) + " >>";
         }
         if (!layers[n].links.empty()) {
-            QPDFObjectHandle annotations = QPDFObjectHandle::newArray();
+            page.entries = "/Annots [ ";
             for (const LayerLink& link : layers[n].links) {
-                annotations.appendItem(LinkAnnotation(pdf, link, height, pages));
+                page.entries += Reference(objects.Add(LinkAnnotation(link, pageHeights[n], pageHeights))) + " ";
             }
-            page.getObjectHandle().replaceKey("/Annots", annotations);
+            page.entries += "]";
         }
     }
-    FillFont(pdf, font, codes);
-    AddOutline(pdf, outline);
-    AddInfo(pdf, info);
-    AddPageLabels(pdf);
-    WriteDocument(pdf, PDFVersion(1, 5), output, replacing);
+    if (font != 0) {
+        AddFont(objects, font, codes);
+    }
+
+    additions.catalog = "/PageLabels << /Nums [ 0 << /S /D >> ] >>";
+    if (!outline.empty()) {
+        additions.catalog += "\r\n/Outlines " + Reference(AddOutline(objects, outline, pageHeights));
+    }
+    if (!info.language.empty()) {
+        additions.catalog += "\r\n/Lang " + TextString(info.language);
+    }
+    if (!info.title.empty()) {
+        // Viewers show the title instead of the file's name only when asked.
+        additions.catalog += "\r\n/ViewerPreferences << /DisplayDocTitle true >>";
+    }
+    std::string fields;
+    for (const auto& [key, value] : {std::pair<std::string_view, const std::string*>{"/Title", &info.title},
+                                     {"/Author", &info.author},
+                                     {"/Producer", &info.producer}}) {
+        if (!value->empty()) {
+            fields += std::string(key) + " " + TextString(*value) + " ";
+        }
+    }
+    additions.trailer = "/Info " + Reference(objects.Add("<< " + fields + ">>"));
+    additions.objects = objects.Take();
+    return additions;
 }
 
 } // namespace qm

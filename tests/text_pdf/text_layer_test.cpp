@@ -82,6 +82,16 @@ protected:
         ASSERT_EQ(JpegsToPDF(pages_, (dir_ / "pictures.pdf").string(), {}), pdfDone);
     }
 
+    // The pictures as one document, with the text layer's additions written in the same pass.
+    void WriteSearchable(const std::vector<PageLayer>& layers, const std::vector<PlacedOutlineEntry>& outline,
+                         const DocumentInfo& info, const fs::path& out) {
+        const PdfAdditions additions = TextLayerAdditions({800, 400}, layers, outline, info);
+        ASSERT_EQ(JpegsToPDF(pages_, out.string(), {}, {}, nullptr, Replacing::Refused, 1.0, &additions), pdfDone);
+        EXPECT_NE(
+            test::CommandOutput("qpdf --check '" + out.string() + "' 2>&1").find("No syntax or stream encoding errors"),
+            std::string::npos);
+    }
+
     test::TempDir dir_;
     std::vector<std::string> pages_;
 };
@@ -94,12 +104,7 @@ TEST_F(TextLayer, EveryScriptIsFoundWhereItWasDrawnAndCopiesAsWritten) {
     // A right-to-left word's glyphs stand in the order they are seen, which poppler's word list keeps.
     const std::map<std::string, std::string> listedAs = {{"مرحبا", "ابحرم"}, {"שלום", "םולש"}};
     const fs::path out = dir_ / "searchable.pdf";
-    AddTextLayer((dir_ / "pictures.pdf").string(), {{words, {}}, {{{10, 10, 70, 16, false, "Second"}}, {}}}, {}, {},
-                 out.string(), Replacing::Refused);
-
-    EXPECT_NE(
-        test::CommandOutput("qpdf --check '" + out.string() + "' 2>&1").find("No syntax or stream encoding errors"),
-        std::string::npos);
+    WriteSearchable({{words, {}}, {{{10, 10, 70, 16, false, "Second"}}, {}}}, {}, {}, out);
     const std::multimap<std::string, Box> found = WordsOnPage(out, 1);
     for (const PlacedWord& word : words) {
         const auto listed = listedAs.find(word.text);
@@ -126,9 +131,12 @@ TEST_F(TextLayer, PicturesStayByteForByteWithLinksBookmarksAndMetadataAdded) {
     const fs::path out = dir_ / "searchable.pdf";
     PageLayer first;
     first.links = {{20, 30, 100, 15, 1, 120, ""}, {20, 60, 100, 15, -1, 0, "https://example.com/a?b=1"}};
-    AddTextLayer((dir_ / "pictures.pdf").string(), {first, {}},
-                 {{"Chapter One", 0, 0, -1}, {"Its section", 1, 1, 120}, {"Chapter Two", 0, 1, -1}},
-                 {"The Title", "An Author", "en-GB", "Quillmark test"}, out.string(), Replacing::Refused);
+    WriteSearchable({first, {}},
+                    {{"Chapter One", 0, 0, -1},
+                     {"Its section", 1, 1, 120},
+                     {"Chapter Two", 0, 1, -1},
+                     {"Kapitel Drei: Übung", 0, 1, 10}},
+                    {"The Title", "An Author (Ed.)", "en-GB", "Quillmark test"}, out);
 
     QPDF pdf;
     pdf.processFile(out.string().c_str());
@@ -153,15 +161,19 @@ TEST_F(TextLayer, PicturesStayByteForByteWithLinksBookmarksAndMetadataAdded) {
     EXPECT_FALSE(outside.hasKey("/Dest"));
 
     std::vector<QPDFOutlineObjectHelper> top = QPDFOutlineDocumentHelper(pdf).getTopLevelOutlines();
-    ASSERT_EQ(top.size(), 2U);
+    ASSERT_EQ(top.size(), 3U);
     EXPECT_EQ(top[0].getTitle(), "Chapter One");
     ASSERT_EQ(top[0].getKids().size(), 1U);
     EXPECT_EQ(top[0].getKids()[0].getTitle(), "Its section");
+    EXPECT_EQ(top[0].getKids()[0].getDestPage().getObjGen(), pages[1].getObjectHandle().getObjGen());
     EXPECT_EQ(top[1].getTitle(), "Chapter Two");
+    EXPECT_EQ(top[2].getTitle(), "Kapitel Drei: Übung");
+    EXPECT_EQ(top[2].getDest().getArrayItem(3).getNumericValue(), 390);
 
     const std::string info = test::CommandOutput("pdfinfo '" + out.string() + "'");
     EXPECT_NE(info.find("The Title"), std::string::npos);
-    EXPECT_NE(info.find("An Author"), std::string::npos);
+    EXPECT_NE(info.find("An Author (Ed.)"), std::string::npos);
+    EXPECT_NE(info.find("PDF version:     1.4"), std::string::npos) << info;
     EXPECT_EQ(pdf.getRoot().getKey("/Lang").getUTF8Value(), "en-GB");
     EXPECT_TRUE(pdf.getRoot().hasKey("/PageLabels"));
 }
@@ -169,13 +181,9 @@ TEST_F(TextLayer, PicturesStayByteForByteWithLinksBookmarksAndMetadataAdded) {
 TEST_F(TextLayer, ALinkOrBookmarkToAPageThatIsNotThereIsRefused) {
     PageLayer first;
     first.links = {{0, 0, 10, 10, 2, 0, ""}};
-    const fs::path out = dir_ / "searchable.pdf";
-    EXPECT_THROW(AddTextLayer((dir_ / "pictures.pdf").string(), {first}, {}, {}, out.string(), Replacing::Refused),
-                 std::invalid_argument);
-    EXPECT_THROW(AddTextLayer((dir_ / "pictures.pdf").string(), {}, {{"Beyond", 0, 5, -1}}, {}, out.string(),
-                              Replacing::Refused),
-                 std::invalid_argument);
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_THROW(TextLayerAdditions({800, 400}, {first}, {}, {}), std::invalid_argument);
+    EXPECT_THROW(TextLayerAdditions({800, 400}, {}, {{"Beyond", 0, 5, -1}}, {}), std::invalid_argument);
+    EXPECT_THROW(TextLayerAdditions({800, 400}, {{}, {}, {}}, {}, {}), std::invalid_argument);
 }
 
 } // namespace
