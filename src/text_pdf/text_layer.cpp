@@ -165,7 +165,7 @@ std::string Stream(const std::string& entries, const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string compressed(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+                  static_cast<uLong>(data.size()), Z_BEST_SPEED) != Z_OK) {
         throw std::bad_alloc();
     }
     compressed.resize(size);

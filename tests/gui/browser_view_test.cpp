@@ -191,6 +191,73 @@ private slots:
         browser_->SetViewWidth(200);
     }
 
+    // The text layer's words stand on the boxes the engine gives each word, also where the walk places a
+    // line's words from their measured widths: justified lines, an indented first line, words broken at a hyphen
+    // or dash, inline emphasis, a raised first letter, numerals in old style, ragged lines in another font.
+    void textLayoutPlacesEachWordOnItsOwnBox() {
+        Load(Page("words.html",
+                  "<html><head><meta charset='utf-8'><style>body{margin:0;font:16px serif}"
+                  "p{text-align:justify;margin:0 0 8px}.indent{text-indent:2em}"
+                  ".num{font-variant-numeric:oldstyle-nums}.cap::first-letter{font-size:300%;float:left}"
+                  ".sans{font-family:sans-serif;text-align:left}</style></head><body>"
+                  "<p class='indent'>Call me Ishmael. Some years ago\u2014never mind how long precisely\u2014having "
+                  "little or no money in my purse, and nothing particular to interest me on shore, I thought I would "
+                  "sail about a little and see the watery part of the world. It is a way I have of driving off the "
+                  "spleen, and regulating the circulation.</p><p class='num'>Whenever I find myself growing grim "
+                  "about the mouth; in 1851 a <em>thirty-five-year-old</em> well-to-do sleep-walking "
+                  "man-of-war's-man fell over the forecastle-head, and the long-boat's crew-members held on.</p>"
+                  "<p class='cap'>There now is your insular city of the Manhattoes, belted round by wharves as "
+                  "Indian isles by coral reefs\u2014commerce surrounds it with her surf.</p><p class='sans'>Right and "
+                  "left, the streets take you waterward. Its extreme downtown is the battery, where that noble mole "
+                  "is washed by waves, and cooled by breezes.</p></body></html>"));
+        browser_->SetViewWidth(300);
+        browser_->SetViewHeight(600);
+        QTRY_COMPARE(Number("document.documentElement.clientWidth"), 300);
+        // Every word's boxes, asked of the engine word by word; a word's boxes on one line (a raised first
+        // letter and the rest) make one.
+        const QStringList expected =
+            browser_
+                ->EvaluateScript(
+                    "(function(){var out=[],r=document.createRange(),w=document.createTreeWalker("
+                    "document.body,NodeFilter.SHOW_TEXT),n,m;while((n=w.nextNode())){var re=/\\S+/g;"
+                    "while((m=re.exec(n.data))){r.setStart(n,m.index);r.setEnd(n,m.index+m[0].length);"
+                    "var rs=r.getClientRects(),b=null;for(var i=0;i<=rs.length;++i){var x=rs[i];"
+                    "if(x&&!(x.width>0&&x.height>0))continue;if(b&&x&&Math.min(b.b,x.bottom)>Math.max(b.t,x.top)){"
+                    "b={l:Math.min(b.l,x.left),t:Math.min(b.t,x.top),r:Math.max(b.r,x.right),b:Math.max(b.b,"
+                    "x.bottom)};continue;}if(b)out.push([b.l+scrollX,b.t+scrollY,b.r-b.l,b.b-b.t].join(' '));"
+                    "b=x?{l:x.left,t:x.top,r:x.right,b:x.bottom}:null;}}}return out;})()")
+                .toStringList();
+        QStringList placed;
+        QString words;
+        for (const QString& line : QString::fromStdString(browser_->TextLayout()).split('\n')) {
+            const QStringList fields = line.split('\t');
+            if (fields.size() == 7 && fields[0] == "W") {
+                placed << fields.mid(1, 4).join(' ');
+                words += fields[6];
+            }
+        }
+        QCOMPARE(words, QString("CallmeIshmael.Someyearsago\u2014nevermindhowlongprecisely\u2014havinglittleornomoney"
+                                "inmypurse,andnothingparticulartointerestmeonshore,IthoughtIwouldsailaboutalittle"
+                                "andseethewaterypartoftheworld.ItisawayIhaveofdrivingoffthespleen,andregulatingthe"
+                                "circulation.WheneverIfindmyselfgrowinggrimaboutthemouth;in1851athirty-five-year-old"
+                                "well-to-dosleep-walkingman-of-war's-manfellovertheforecastle-head,andthelong-boat's"
+                                "crew-membersheldon.TherenowisyourinsularcityoftheManhattoes,beltedroundbywharvesas"
+                                "Indianislesbycoralreefs\u2014commercesurroundsitwithhersurf.Rightandleft,thestreets"
+                                "takeyouwaterward.Itsextremedowntownisthebattery,wherethatnoblemoleiswashedbywaves,"
+                                "andcooledbybreezes."));
+        QCOMPARE(placed.size(), expected.size());
+        for (qsizetype k = 0; k < placed.size(); ++k) {
+            const QStringList got = placed[k].split(' ');
+            const QStringList want = expected[k].split(' ');
+            for (int f = 0; f < 4; ++f) {
+                QVERIFY2(std::abs(got[f].toDouble() - want[f].toDouble()) <= 0.5,
+                         qPrintable(QString("box %1: %2, the engine's %3").arg(k).arg(placed[k], expected[k])));
+            }
+        }
+        browser_->SetViewHeight(200);
+        browser_->SetViewWidth(200);
+    }
+
     // Anchors: where they begin, and a jump to one within the page shown completes as a load does.
     void anchors() {
         const QString page = Page("anchored.html", "<html><body style='margin:0'><div style='height:500px'></div>"

@@ -68,6 +68,124 @@
             word(part, vertical, text.slice(partStart, end));
         }
     }
+    // One word from its own boxes: one box, or one per line it breaks across.
+    function wordOf(node, token, vertical) {
+        var rects = visibleRects(node, token.start, token.end);
+        if (rects.length === 1) {
+            word(rects[0], vertical, token.text);
+        } else if (rects.length > 1) {
+            wordByLines(node, token.start, token.end, vertical);
+        }
+    }
+    // Asking the engine for each word's boxes is most of the walk's time. In plain left-to-right text of one
+    // font, a line's words stand where their widths put them from the line's left edge, the spaces between them
+    // widened alike (as justified lines are): only the line's box and its last word's box are asked for, the
+    // widths come from a canvas in the page's own fonts. A line whose last word does not stand where the widths
+    // say leaves the node's remaining words to the word-by-word walk. Answers how many words were placed.
+    var canvas = d.createElementNS('http://www.w3.org/1999/xhtml', 'canvas').getContext('2d');
+    var fonts = new Map(), canvasFont = '';
+    // The widths of texts in `font`, as the canvas measures them once each.
+    function widthsIn(font) {
+        var known = fonts.get(font);
+        if (!known) {
+            known = new Map();
+            fonts.set(font, known);
+        }
+        return function (text) {
+            var width = known.get(text);
+            if (width === undefined) {
+                if (canvasFont !== font) {
+                    canvas.font = font;
+                    canvasFont = font;
+                }
+                width = canvas.measureText(text).width;
+                known.set(text, width);
+            }
+            return width;
+        };
+    }
+    // Whether the canvas measures the text as the page sets it: left to right in one line direction, without
+    // spacing, case or font features the canvas does not apply, in scripts of separate letters. Numerals'
+    // variants (old-style, tabular...) change only digits.
+    function measurable(style, text) {
+        var variant = style.fontVariant;
+        return (variant === 'normal' || (!/[0-9]/.test(text) &&
+                /^((lining|oldstyle|proportional|tabular)-nums|slashed-zero| )+$/.test(variant))) &&
+            style.direction === 'ltr' && style.writingMode === 'horizontal-tb' && style.textTransform === 'none' &&
+            style.letterSpacing === 'normal' && (style.wordSpacing === '0px' || style.wordSpacing === 'normal') &&
+            style.fontFeatureSettings === 'normal' && style.fontVariationSettings === 'normal' &&
+            style.fontKerning === 'auto' && style.fontStretch === '100%' && style.textRendering === 'auto' &&
+            (style.whiteSpace === 'normal' || style.whiteSpace === 'nowrap') &&
+            !/[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/.test(text);
+    }
+    function measuredWords(node, style, tokens) {
+        var text = node.data;
+        if (tokens.length < 3 || !measurable(style, text)) {
+            return 0;
+        }
+        var widthOf =
+            widthsIn(style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily);
+        var space = widthOf(' ');
+        var sizes = tokens.map(function (token) { return widthOf(token.text); });
+        var lines = visibleRects(node, 0, text.length);
+        // A line's first word stands at the line's left edge, unless a space or the end of a word broken at a
+        // hyphen or dash comes before it.
+        var t = 0, placeFirst = tokens[0].start > 0;
+        for (var l = 0; l < lines.length && t < tokens.length; ++l) {
+            var line = lines[l], left = line.left;
+            if (placeFirst) {
+                var first = visibleRects(node, tokens[t].start, tokens[t].end);
+                if (first.length !== 1 || !sameLine(first[0], line, false)) {
+                    return t;
+                }
+                left = first[0].left;
+                placeFirst = false;
+            }
+            // The line's words: as many as its box holds at their natural widths.
+            var room = line.right - left, used = sizes[t], last = t;
+            while (last + 1 < tokens.length && used + space + sizes[last + 1] <= room + 0.5) {
+                ++last;
+                used += space + sizes[last];
+            }
+            if (last - t < 2) {
+                return t;
+            }
+            // The last word must stand on the line with its measured width; then the words before it are on
+            // the line too.
+            var end = visibleRects(node, tokens[last].start, tokens[last].end);
+            if (end.length !== 1 || !sameLine(end[0], line, false) ||
+                Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5) {
+                return t;
+            }
+            var stretch = (end[0].left - left - (used - sizes[last])) / (last - t);
+            if (stretch < -0.5 || (style.textAlign !== 'justify' && stretch > 0.5)) {
+                return t;
+            }
+            // Either it ends the line (a space after the node's last word stays when more of the line follows),
+            // or the next word is broken after it, at a hyphen or dash, its start on this line.
+            var tail = last === tokens.length - 1 && tokens[last].end < text.length ? space : 0;
+            var ends = Math.abs(line.right - end[0].right) <= 0.5 || Math.abs(line.right - tail - end[0].right) <= 0.5;
+            var broken = null;
+            if (!ends) {
+                broken = last + 1 < tokens.length && l + 1 < lines.length ?
+                    visibleRects(node, tokens[last + 1].start, tokens[last + 1].end) : [];
+                if (broken.length !== 2 || !sameLine(broken[0], line, false) ||
+                    !sameLine(broken[1], lines[l + 1], false)) {
+                    return t;
+                }
+            }
+            for (var x = left, k = t; k <= last; x += sizes[k] + space + stretch, ++k) {
+                word({left: x, top: line.top, right: x + sizes[k], bottom: line.bottom}, false, tokens[k].text);
+            }
+            t = last + 1;
+            if (broken) {
+                wordByLines(node, tokens[t].start, tokens[t].end, false);
+                ++t;
+                placeFirst = true;
+            }
+        }
+        return t;
+    }
     var skipped = {SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, TITLE: 1, HEAD: 1};
     var walker = d.createTreeWalker(root, NodeFilter.SHOW_TEXT, {
         acceptNode: function (node) {
@@ -90,15 +208,13 @@
             continue;
         }
         var vertical = /^(vertical|sideways)/.test(style.writingMode);
-        var tokens = /\S+/g, match;
-        while ((match = tokens.exec(node.data)) !== null) {
-            var start = match.index, end = start + match[0].length;
-            var rects = visibleRects(node, start, end);
-            if (rects.length === 1) {
-                word(rects[0], vertical, match[0]);
-            } else {
-                wordByLines(node, start, end, vertical);
-            }
+        var tokens = [], tokenPattern = /\S+/g, match;
+        while ((match = tokenPattern.exec(node.data)) !== null) {
+            tokens.push({start: match.index, end: match.index + match[0].length, text: match[0]});
+        }
+        var from = vertical ? 0 : measuredWords(node, style, tokens);
+        for (var t = from; t < tokens.length; ++t) {
+            wordOf(node, tokens[t], vertical);
         }
     }
     var links = d.querySelectorAll('a[href], area[href]');
