@@ -193,7 +193,8 @@ private slots:
 
     // The text layer's words stand on the boxes the engine gives each word, also where the walk places a
     // line's words from their measured widths: justified lines, an indented first line, words broken at a hyphen
-    // or dash, inline emphasis, a raised first letter, numerals in old style, ragged lines in another font.
+    // or dash, inline emphasis, a raised first letter, numerals in old style, ragged lines in another font, and
+    // a run of vertical writing cut into its lines.
     void textLayoutPlacesEachWordOnItsOwnBox() {
         Load(Page("words.html",
                   "<html><head><meta charset='utf-8'><style>body{margin:0;font:16px serif}"
@@ -209,46 +210,69 @@ private slots:
                   "<p class='cap'>There now is your insular city of the Manhattoes, belted round by wharves as "
                   "Indian isles by coral reefs\u2014commerce surrounds it with her surf.</p><p class='sans'>Right and "
                   "left, the streets take you waterward. Its extreme downtown is the battery, where that noble mole "
-                  "is washed by waves, and cooled by breezes.</p></body></html>"));
+                  "is washed by waves, and cooled by breezes.</p><p style='writing-mode:vertical-rl;height:120px'>"
+                  "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。</p></body></html>"));
         browser_->SetViewWidth(300);
         browser_->SetViewHeight(600);
-        QTRY_COMPARE(Number("document.documentElement.clientWidth"), 300);
-        // Every word's boxes, asked of the engine word by word; a word's boxes on one line (a raised first
-        // letter and the rest) make one.
-        const QStringList expected =
-            browser_
-                ->EvaluateScript(
-                    "(function(){var out=[],r=document.createRange(),w=document.createTreeWalker("
-                    "document.body,NodeFilter.SHOW_TEXT),n,m;while((n=w.nextNode())){var re=/\\S+/g;"
-                    "while((m=re.exec(n.data))){r.setStart(n,m.index);r.setEnd(n,m.index+m[0].length);"
-                    "var rs=r.getClientRects(),b=null;for(var i=0;i<=rs.length;++i){var x=rs[i];"
-                    "if(x&&!(x.width>0&&x.height>0))continue;if(b&&x&&Math.min(b.b,x.bottom)>Math.max(b.t,x.top)){"
-                    "b={l:Math.min(b.l,x.left),t:Math.min(b.t,x.top),r:Math.max(b.r,x.right),b:Math.max(b.b,"
-                    "x.bottom)};continue;}if(b)out.push([b.l+scrollX,b.t+scrollY,b.r-b.l,b.b-b.t].join(' '));"
-                    "b=x?{l:x.left,t:x.top,r:x.right,b:x.bottom}:null;}}}return out;})()")
-                .toStringList();
+        QTRY_COMPARE(Number("window.innerWidth"), 300);
+        // Every word's boxes, asked of the engine word by word, and the characters on each: a word's boxes on one
+        // line (a raised first letter and the rest; a column in vertical writing) make one.
+        const QStringList expected = browser_
+                                         ->EvaluateScript(R"js((function () {
+            var out = [], r = document.createRange(), walker = document.createTreeWalker(document.body,
+                NodeFilter.SHOW_TEXT), node, m;
+            function boxes(start, end, vertical) {
+                r.setStart(node, start);
+                r.setEnd(node, end);
+                var rs = r.getClientRects(), merged = [];
+                for (var i = 0; i < rs.length; ++i) {
+                    var x = rs[i], b = merged[merged.length - 1];
+                    if (!(x.width > 0 && x.height > 0)) {
+                        continue;
+                    }
+                    if (b && (vertical ? Math.min(b.r, x.right) > Math.max(b.l, x.left)
+                                       : Math.min(b.b, x.bottom) > Math.max(b.t, x.top))) {
+                        b.l = Math.min(b.l, x.left); b.t = Math.min(b.t, x.top);
+                        b.r = Math.max(b.r, x.right); b.b = Math.max(b.b, x.bottom);
+                    } else {
+                        merged.push({l: x.left, t: x.top, r: x.right, b: x.bottom, text: ''});
+                    }
+                }
+                return merged;
+            }
+            while ((node = walker.nextNode())) {
+                var vertical = /^vertical/.test(getComputedStyle(node.parentElement).writingMode), re = /\S+/g;
+                while ((m = re.exec(node.data))) {
+                    var lines = boxes(m.index, m.index + m[0].length, vertical), line = 0;
+                    for (var c = m.index; c < m.index + m[0].length; ++c) {
+                        var at = boxes(c, c + 1, vertical)[0];
+                        if (at && line + 1 < lines.length && (vertical ? at.r <= lines[line].l : at.t >= lines[line].b)) {
+                            ++line;
+                        }
+                        lines[line].text += node.data[c];
+                    }
+                    lines.forEach(function (b) {
+                        out.push([b.l + scrollX, b.t + scrollY, b.r - b.l, b.b - b.t, b.text].join(' '));
+                    });
+                }
+            }
+            return out;
+        })())js")
+                                         .toStringList();
         QStringList placed;
         QString words;
         for (const QString& line : QString::fromStdString(browser_->TextLayout()).split('\n')) {
             const QStringList fields = line.split('\t');
             if (fields.size() == 7 && fields[0] == "W") {
-                placed << fields.mid(1, 4).join(' ');
+                placed << (fields.mid(1, 4) << fields[6]).join(' ');
                 words += fields[6];
             }
         }
-        QCOMPARE(words, QString("CallmeIshmael.Someyearsago\u2014nevermindhowlongprecisely\u2014havinglittleornomoney"
-                                "inmypurse,andnothingparticulartointerestmeonshore,IthoughtIwouldsailaboutalittle"
-                                "andseethewaterypartoftheworld.ItisawayIhaveofdrivingoffthespleen,andregulatingthe"
-                                "circulation.WheneverIfindmyselfgrowinggrimaboutthemouth;in1851athirty-five-year-old"
-                                "well-to-dosleep-walkingman-of-war's-manfellovertheforecastle-head,andthelong-boat's"
-                                "crew-membersheldon.TherenowisyourinsularcityoftheManhattoes,beltedroundbywharvesas"
-                                "Indianislesbycoralreefs\u2014commercesurroundsitwithhersurf.Rightandleft,thestreets"
-                                "takeyouwaterward.Itsextremedowntownisthebattery,wherethatnoblemoleiswashedbywaves,"
-                                "andcooledbybreezes."));
         QCOMPARE(placed.size(), expected.size());
         for (qsizetype k = 0; k < placed.size(); ++k) {
             const QStringList got = placed[k].split(' ');
             const QStringList want = expected[k].split(' ');
+            QCOMPARE(got[4], want[4]);
             for (int f = 0; f < 4; ++f) {
                 QVERIFY2(std::abs(got[f].toDouble() - want[f].toDouble()) <= 0.5,
                          qPrintable(QString("box %1: %2, the engine's %3").arg(k).arg(placed[k], expected[k])));

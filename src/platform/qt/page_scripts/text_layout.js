@@ -39,33 +39,61 @@
     function word(r, vertical, text) {
         out.push(box('W', r) + '\t' + (vertical ? 1 : 0) + '\t' + text);
     }
-    // A run that breaks across lines, cut character by character into one part per line. A character that has
-    // no box of its own (a first letter drawn apart, as a drop capital) stays with the part beside it.
-    function wordByLines(node, start, end, vertical) {
-        var text = node.data, partStart = start, part = null;
-        for (var i = start; i < end;) {
-            var next = i + (text.codePointAt(i) > 0xFFFF ? 2 : 1);
-            var rects = visibleRects(node, i, next);
-            if (rects.length) {
-                var r = rects[0];
-                if (part && !sameLine(part, r, vertical)) {
-                    word(part, vertical, text.slice(partStart, i));
-                    part = null;
-                    partStart = i;
+    // A run that breaks across lines (its boxes `rects`), one part per line: the run's boxes on each line (boxes
+    // on one line, as a first letter drawn apart and the rest, make one), and where each line's part ends, found
+    // by halving with single characters' boxes, trying first where the part would end if characters stood as
+    // densely on every line. A character without a box of its own stays with the part before it.
+    function wordByLines(node, start, end, vertical, rects) {
+        var text = node.data, boxes = [];
+        for (var i = 0; i < rects.length; ++i) {
+            var r = rects[i], last = boxes[boxes.length - 1];
+            if (last && sameLine(last, r, vertical)) {
+                last.left = Math.min(last.left, r.left);
+                last.top = Math.min(last.top, r.top);
+                last.right = Math.max(last.right, r.right);
+                last.bottom = Math.max(last.bottom, r.bottom);
+            } else {
+                boxes.push({left: r.left, top: r.top, right: r.right, bottom: r.bottom});
+            }
+        }
+        // Characters stand about as densely on every line: a part is about as long as its box.
+        var along = function (box) {
+            return vertical ? box.bottom - box.top : box.right - box.left;
+        };
+        var total = 0;
+        for (var t = 0; t < boxes.length; ++t) {
+            total += along(boxes[t]);
+        }
+        var from = start;
+        for (var b = 0; b + 1 < boxes.length; ++b) {
+            // Whether the character at `k` stands on a line after this part's.
+            var beyond = function (k) {
+                var at = visibleRects(node, k, k + (text.codePointAt(k) > 0xFFFF ? 2 : 1));
+                return at.length > 0 && !sameLine(at[0], boxes[b], vertical);
+            };
+            var guess = from + Math.round((end - start) * along(boxes[b]) / total), lo = from + 1, hi = end;
+            if (guess >= lo && guess < end && beyond(guess) && !beyond(guess - 1)) {
+                lo = hi = guess;
+            }
+            while (lo < hi) {
+                var mid = (lo + hi) >> 1;
+                if (mid > lo && text.charCodeAt(mid) >= 0xDC00 && text.charCodeAt(mid) <= 0xDFFF) {
+                    --mid;
                 }
-                if (!part) {
-                    part = {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+                if (beyond(mid)) {
+                    hi = mid;
                 } else {
-                    part.left = Math.min(part.left, r.left);
-                    part.top = Math.min(part.top, r.top);
-                    part.right = Math.max(part.right, r.right);
-                    part.bottom = Math.max(part.bottom, r.bottom);
+                    lo = mid + 1;
                 }
             }
-            i = next;
+            if (lo >= end) {
+                break;
+            }
+            word(boxes[b], vertical, text.slice(from, lo));
+            from = lo;
         }
-        if (part) {
-            word(part, vertical, text.slice(partStart, end));
+        if (boxes.length) {
+            word(boxes[b], vertical, text.slice(from, end));
         }
     }
     // One word from its own boxes: one box, or one per line it breaks across.
@@ -74,7 +102,7 @@
         if (rects.length === 1) {
             word(rects[0], vertical, token.text);
         } else if (rects.length > 1) {
-            wordByLines(node, token.start, token.end, vertical);
+            wordByLines(node, token.start, token.end, vertical, rects);
         }
     }
     // Asking the engine for each word's boxes is most of the walk's time. In plain left-to-right text of one
@@ -179,7 +207,7 @@
             }
             t = last + 1;
             if (broken) {
-                wordByLines(node, tokens[t].start, tokens[t].end, false);
+                wordByLines(node, tokens[t].start, tokens[t].end, false, broken);
                 ++t;
                 placeFirst = true;
             }
