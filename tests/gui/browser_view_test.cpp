@@ -246,7 +246,8 @@ private slots:
                     var lines = boxes(m.index, m.index + m[0].length, vertical), line = 0;
                     for (var c = m.index; c < m.index + m[0].length; ++c) {
                         var at = boxes(c, c + 1, vertical)[0];
-                        if (at && line + 1 < lines.length && (vertical ? at.r <= lines[line].l : at.t >= lines[line].b)) {
+                        var later = at && (vertical ? at.r <= lines[line].l : at.t >= lines[line].b);
+                        if (later && line + 1 < lines.length) {
                             ++line;
                         }
                         lines[line].text += node.data[c];
