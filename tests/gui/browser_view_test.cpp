@@ -198,7 +198,7 @@ private slots:
     void textLayoutPlacesEachWordOnItsOwnBox() {
         Load(Page("words.html",
                   "<html><head><meta charset='utf-8'><style>body{margin:0;font:16px serif}"
-                  "p{text-align:justify;margin:0 0 8px}.indent{text-indent:2em}"
+                  "p{text-align:justify;margin:0 0 8px;line-height:1.1}.indent{text-indent:2em}"
                   ".num{font-variant-numeric:oldstyle-nums}.cap::first-letter{font-size:300%;float:left}"
                   ".sans{font-family:sans-serif;text-align:left}</style></head><body>"
                   "<p class='indent'>Call me Ishmael. Some years ago\u2014never mind how long precisely\u2014having "
@@ -212,30 +212,34 @@ private slots:
                   "left, the streets take you waterward. Its extreme downtown is the battery, where that noble mole "
                   "is washed by waves, and cooled by breezes.</p><p style='writing-mode:vertical-rl;height:120px'>"
                   "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。</p></body></html>"));
-        browser_->SetViewWidth(300);
-        browser_->SetViewHeight(600);
-        QTRY_COMPARE(Number("window.innerWidth"), 300);
+        // Laid out as a conversion lays a page out: 300 pixels wide, without scroll bars.
+        browser_->LayOut(300, 600);
         // Every word's boxes, asked of the engine word by word, and the characters on each: a word's boxes on one
-        // line (a raised first letter and the rest; a column in vertical writing) make one.
+        // line (a raised first letter and the rest; a column in vertical writing) make one, and lines set tighter
+        // than their letters are still lines of their own.
         const QStringList expected = browser_
                                          ->EvaluateScript(R"js((function () {
             var out = [], r = document.createRange(), walker = document.createTreeWalker(document.body,
                 NodeFilter.SHOW_TEXT), node, m;
+            function sameLine(b, x, vertical) {
+                return vertical ? Math.min(b.r, x.r) - Math.max(b.l, x.l) > Math.min(b.r - b.l, x.r - x.l) / 2
+                                : Math.min(b.b, x.b) - Math.max(b.t, x.t) > Math.min(b.b - b.t, x.b - x.t) / 2;
+            }
             function boxes(start, end, vertical) {
                 r.setStart(node, start);
                 r.setEnd(node, end);
                 var rs = r.getClientRects(), merged = [];
                 for (var i = 0; i < rs.length; ++i) {
-                    var x = rs[i], b = merged[merged.length - 1];
-                    if (!(x.width > 0 && x.height > 0)) {
+                    var x = {l: rs[i].left, t: rs[i].top, r: rs[i].right, b: rs[i].bottom, text: ''};
+                    var b = merged[merged.length - 1];
+                    if (!(x.r > x.l && x.b > x.t)) {
                         continue;
                     }
-                    if (b && (vertical ? Math.min(b.r, x.right) > Math.max(b.l, x.left)
-                                       : Math.min(b.b, x.bottom) > Math.max(b.t, x.top))) {
-                        b.l = Math.min(b.l, x.left); b.t = Math.min(b.t, x.top);
-                        b.r = Math.max(b.r, x.right); b.b = Math.max(b.b, x.bottom);
+                    if (b && sameLine(b, x, vertical)) {
+                        b.l = Math.min(b.l, x.l); b.t = Math.min(b.t, x.t);
+                        b.r = Math.max(b.r, x.r); b.b = Math.max(b.b, x.b);
                     } else {
-                        merged.push({l: x.left, t: x.top, r: x.right, b: x.bottom, text: ''});
+                        merged.push(x);
                     }
                 }
                 return merged;
@@ -246,8 +250,7 @@ private slots:
                     var lines = boxes(m.index, m.index + m[0].length, vertical), line = 0;
                     for (var c = m.index; c < m.index + m[0].length; ++c) {
                         var at = boxes(c, c + 1, vertical)[0];
-                        var later = at && (vertical ? at.r <= lines[line].l : at.t >= lines[line].b);
-                        if (later && line + 1 < lines.length) {
+                        if (at && line + 1 < lines.length && !sameLine(lines[line], at, vertical)) {
                             ++line;
                         }
                         lines[line].text += node.data[c];
@@ -279,6 +282,7 @@ private slots:
                          qPrintable(QString("box %1: %2, the engine's %3").arg(k).arg(placed[k], expected[k])));
             }
         }
+        browser_->EndCapture();
         browser_->SetViewHeight(200);
         browser_->SetViewWidth(200);
     }

@@ -31,10 +31,13 @@
         }
         return kept;
     }
-    // Two boxes on one line: they overlap across the line (top to bottom, or left to right when vertical).
+    // Two boxes on one line: they overlap across the line (top to bottom, or left to right when vertical) by
+    // more than half the narrower one, as the letters of lines set tighter than their font overlap a little.
     function sameLine(a, b, vertical) {
-        return vertical ? Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0
-                        : Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0;
+        return vertical ? Math.min(a.right, b.right) - Math.max(a.left, b.left) >
+                              Math.min(a.right - a.left, b.right - b.left) / 2
+                        : Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) >
+                              Math.min(a.bottom - a.top, b.bottom - b.top) / 2;
     }
     function word(r, vertical, text) {
         out.push(box('W', r) + '\t' + (vertical ? 1 : 0) + '\t' + text);
@@ -261,7 +264,8 @@
     var anchors = d.querySelectorAll('[id], a[name]');
     for (var a = 0; a < anchors.length; ++a) {
         var name = anchors[a].id || anchors[a].getAttribute('name');
-        if (name && !/[\t\n\r]/.test(name)) {
+        // The capture's own marks are no anchors of the book.
+        if (name && !/[\t\n\r]/.test(name) && !/^qm-capture-/.test(name)) {
             out.push('A\t' + n(anchors[a].getBoundingClientRect().top + sy) + '\t' + name);
         }
     }
