@@ -115,25 +115,27 @@
     // say leaves the node's remaining words to the word-by-word walk. Answers how many words were placed.
     var canvas = d.createElementNS('http://www.w3.org/1999/xhtml', 'canvas').getContext('2d');
     var fonts = new Map(), canvasFont = '';
-    // The widths of texts in `font`, as the canvas measures them once each.
-    function widthsIn(font) {
-        var known = fonts.get(font);
-        if (!known) {
-            known = new Map();
-            fonts.set(font, known);
+    // A font's widths, measured once each, and how many lines its widths placed or failed to place: a font the
+    // canvas does not draw as the page does (a family the page resolves otherwise) is soon measured no more.
+    function fontOf(name) {
+        var font = fonts.get(name);
+        if (!font) {
+            font = {widths: new Map(), placed: 0, failed: 0};
+            fonts.set(name, font);
         }
-        return function (text) {
-            var width = known.get(text);
-            if (width === undefined) {
-                if (canvasFont !== font) {
-                    canvas.font = font;
-                    canvasFont = font;
-                }
-                width = canvas.measureText(text).width;
-                known.set(text, width);
+        return font;
+    }
+    function widthIn(font, name, text) {
+        var width = font.widths.get(text);
+        if (width === undefined) {
+            if (canvasFont !== name) {
+                canvas.font = name;
+                canvasFont = name;
             }
-            return width;
-        };
+            width = canvas.measureText(text).width;
+            font.widths.set(text, width);
+        }
+        return width;
     }
     // Whether the canvas measures the text as the page sets it: left to right in one line direction, without
     // spacing, case or font features the canvas does not apply, in scripts of separate letters. Numerals'
@@ -154,10 +156,13 @@
         if (tokens.length < 3 || !measurable(style, text)) {
             return 0;
         }
-        var widthOf =
-            widthsIn(style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily);
-        var space = widthOf(' ');
-        var sizes = tokens.map(function (token) { return widthOf(token.text); });
+        var name = style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+        var font = fontOf(name);
+        if (font.failed >= 3 && font.failed * 4 > font.placed) {
+            return 0;
+        }
+        var space = widthIn(font, name, ' ');
+        var sizes = tokens.map(function (token) { return widthIn(font, name, token.text); });
         var lines = visibleRects(node, 0, text.length);
         // A line's first word stands at the line's left edge, unless a space or the end of a word broken at a
         // hyphen or dash comes before it.
@@ -184,14 +189,14 @@
             // The last word must stand on the line with its measured width; then the words before it are on
             // the line too.
             var end = visibleRects(node, tokens[last].start, tokens[last].end);
+            var stretch = end.length === 1 ? (end[0].left - left - (used - sizes[last])) / (last - t) : 0;
             if (end.length !== 1 || !sameLine(end[0], line, false) ||
-                Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5) {
+                Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5 || stretch < -0.5 ||
+                (style.textAlign !== 'justify' && stretch > 0.5)) {
+                ++font.failed;
                 return t;
             }
-            var stretch = (end[0].left - left - (used - sizes[last])) / (last - t);
-            if (stretch < -0.5 || (style.textAlign !== 'justify' && stretch > 0.5)) {
-                return t;
-            }
+            ++font.placed;
             // Either it ends the line (a space after the node's last word stays when more of the line follows),
             // or the next word is broken after it, at a hyphen or dash, its start on this line.
             var tail = last === tokens.length - 1 && tokens[last].end < text.length ? space : 0;
