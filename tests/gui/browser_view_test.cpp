@@ -194,7 +194,7 @@ private slots:
     // The text layer's words stand on the boxes the engine gives each word, also where the walk places a
     // line's words from their measured widths: justified lines, an indented first line, words broken at a hyphen
     // or dash, inline emphasis, a raised first letter, numerals in old style, ragged lines in another font, and
-    // a run of vertical writing cut into its lines.
+    // a run of vertical writing cut into its lines, and a justified paragraph of Arabic, right to left.
     void textLayoutPlacesEachWordOnItsOwnBox() {
         Load(Page("words.html",
                   "<html><head><meta charset='utf-8'><style>body{margin:0;font:16px serif}"
@@ -211,7 +211,9 @@ private slots:
                   "Indian isles by coral reefs\u2014commerce surrounds it with her surf.</p><p class='sans'>Right and "
                   "left, the streets take you waterward. Its extreme downtown is the battery, where that noble mole "
                   "is washed by waves, and cooled by breezes.</p><p style='writing-mode:vertical-rl;height:120px'>"
-                  "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。</p></body></html>"));
+                  "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。</p><p dir='rtl'>"
+                  "هذا نص عربي طويل يمتد على عدة أسطر في الفقرة لكي نختبر وضع الكلمات من اليمين إلى اليسار في كل سطر "
+                  "من أسطر الصفحة.</p></body></html>"));
         // Laid out as a conversion lays a page out: 300 pixels wide, without scroll bars.
         browser_->LayOut(300, 600);
         // Every word's boxes, asked of the engine word by word, and the characters on each: a word's boxes on one
@@ -264,12 +266,10 @@ private slots:
         })())js")
                                          .toStringList();
         QStringList placed;
-        QString words;
         for (const QString& line : QString::fromStdString(browser_->TextLayout()).split('\n')) {
             const QStringList fields = line.split('\t');
             if (fields.size() == 7 && fields[0] == "W") {
                 placed << (fields.mid(1, 4) << fields[6]).join(' ');
-                words += fields[6];
             }
         }
         QCOMPARE(placed.size(), expected.size());

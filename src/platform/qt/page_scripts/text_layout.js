@@ -137,19 +137,27 @@
         }
         return width;
     }
-    // Whether the canvas measures the text as the page sets it: left to right in one line direction, without
-    // spacing, case or font features the canvas does not apply, in scripts of separate letters. Numerals'
-    // variants (old-style, tabular...) change only digits.
+    // Whether the canvas measures the text as the page sets it: all of it in the paragraph's direction, on
+    // horizontal lines, without spacing, case or font features the canvas does not apply, in scripts of separate
+    // letters or of Arabic and Hebrew. Numerals' variants (old-style, tabular...) change only digits.
     function measurable(style, text) {
         var variant = style.fontVariant;
         return (variant === 'normal' || (!/[0-9]/.test(text) &&
                 /^((lining|oldstyle|proportional|tabular)-nums|slashed-zero| )+$/.test(variant))) &&
-            style.direction === 'ltr' && style.writingMode === 'horizontal-tb' && style.textTransform === 'none' &&
+            (style.direction === 'ltr' ? !/[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/.test(text)
+                                       : style.direction === 'rtl' && rightToLeft(text)) &&
+            style.writingMode === 'horizontal-tb' && style.textTransform === 'none' &&
             style.letterSpacing === 'normal' && (style.wordSpacing === '0px' || style.wordSpacing === 'normal') &&
             style.fontFeatureSettings === 'normal' && style.fontVariationSettings === 'normal' &&
             style.fontKerning === 'auto' && style.fontStretch === '100%' && style.textRendering === 'auto' &&
-            (style.whiteSpace === 'normal' || style.whiteSpace === 'nowrap') &&
-            !/[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/.test(text);
+            (style.whiteSpace === 'normal' || style.whiteSpace === 'nowrap');
+    }
+    // Text of a right-to-left paragraph whose words all run right to left: Hebrew and Arabic letters and
+    // punctuation, nothing set left to right inside it (Latin letters, digits of any script).
+    var notRightToLeft = new RegExp('[^\\t\\n\\r \\u0590-\\u065f\\u066a-\\u06ef\\u06fa-\\u08ff\\ufb1d-\\ufdff' +
+                                    '\\ufe70-\\ufefc.,:;!?\'"()\\[\\]\\xab\\xbb\\u2010-\\u2027\\u2030-\\u205e]');
+    function rightToLeft(text) {
+        return /[\u0590-\u08ff]/.test(text) && !notRightToLeft.test(text);
     }
     function measuredWords(node, style, tokens) {
         var text = node.data;
@@ -166,19 +174,22 @@
         var lines = visibleRects(node, 0, text.length);
         // A line's first word stands at the line's left edge, unless a space or the end of a word broken at a
         // hyphen or dash comes before it.
+        // Right to left, a line starts at its right edge and its words go leftwards: the same arithmetic runs
+        // on distances from that edge (`from`), turned into the page's coordinates when words are placed.
+        var rtl = style.direction === 'rtl';
         var t = 0, placeFirst = tokens[0].start > 0;
         for (var l = 0; l < lines.length && t < tokens.length; ++l) {
-            var line = lines[l], left = line.left;
+            var line = lines[l], left = rtl ? -line.right : line.left, lineEnd = rtl ? -line.left : line.right;
             if (placeFirst) {
                 var first = visibleRects(node, tokens[t].start, tokens[t].end);
                 if (first.length !== 1 || !sameLine(first[0], line, false)) {
                     return t;
                 }
-                left = first[0].left;
+                left = rtl ? -first[0].right : first[0].left;
                 placeFirst = false;
             }
             // The line's words: as many as its box holds at their natural widths.
-            var room = line.right - left, used = sizes[t], last = t;
+            var room = lineEnd - left, used = sizes[t], last = t;
             while (last + 1 < tokens.length && used + space + sizes[last + 1] <= room + 0.5) {
                 ++last;
                 used += space + sizes[last];
@@ -189,7 +200,9 @@
             // The last word must stand on the line with its measured width; then the words before it are on
             // the line too.
             var end = visibleRects(node, tokens[last].start, tokens[last].end);
-            var stretch = end.length === 1 ? (end[0].left - left - (used - sizes[last])) / (last - t) : 0;
+            var endStart = end.length === 1 ? (rtl ? -end[0].right : end[0].left) : 0;
+            var endEnd = end.length === 1 ? (rtl ? -end[0].left : end[0].right) : 0;
+            var stretch = end.length === 1 ? (endStart - left - (used - sizes[last])) / (last - t) : 0;
             if (end.length !== 1 || !sameLine(end[0], line, false) ||
                 Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5 || stretch < -0.5 ||
                 (style.textAlign !== 'justify' && stretch > 0.5)) {
@@ -200,9 +213,12 @@
             // Either it ends the line (a space after the node's last word stays when more of the line follows),
             // or the next word is broken after it, at a hyphen or dash, its start on this line.
             var tail = last === tokens.length - 1 && tokens[last].end < text.length ? space : 0;
-            var ends = Math.abs(line.right - end[0].right) <= 0.5 || Math.abs(line.right - tail - end[0].right) <= 0.5;
+            var ends = Math.abs(lineEnd - endEnd) <= 0.5 || Math.abs(lineEnd - tail - endEnd) <= 0.5;
             var broken = null;
             if (!ends) {
+                if (rtl) {
+                    return t;
+                }
                 broken = last + 1 < tokens.length && l + 1 < lines.length ?
                     visibleRects(node, tokens[last + 1].start, tokens[last + 1].end) : [];
                 if (broken.length !== 2 || !sameLine(broken[0], line, false) ||
@@ -211,7 +227,9 @@
                 }
             }
             for (var x = left, k = t; k <= last; x += sizes[k] + space + stretch, ++k) {
-                word({left: x, top: line.top, right: x + sizes[k], bottom: line.bottom}, false, tokens[k].text);
+                var wordLeft = rtl ? -x - sizes[k] : x;
+                word({left: wordLeft, top: line.top, right: wordLeft + sizes[k], bottom: line.bottom}, false,
+                     tokens[k].text);
             }
             t = last + 1;
             if (broken) {
