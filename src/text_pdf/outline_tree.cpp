@@ -10,8 +10,13 @@ std::vector<OutlineNode> OutlineTree(const std::vector<PlacedOutlineEntry>& outl
             open.pop_back();
         }
         const int node = static_cast<int>(k + 1);
+        std::vector<int>& siblings = nodes[static_cast<std::size_t>(open.back())].children;
         nodes[k + 1].parent = open.back();
-        nodes[static_cast<std::size_t>(open.back())].children.push_back(node);
+        if (!siblings.empty()) {
+            nodes[k + 1].previous = siblings.back();
+            nodes[static_cast<std::size_t>(siblings.back())].next = node;
+        }
+        siblings.push_back(node);
         open.push_back(node);
     }
     return nodes;

@@ -6,10 +6,13 @@
 
 namespace qm {
 
-// A node of the bookmarks' tree: its parent and its children, in order, as indexes of the tree.
+// A node of the bookmarks' tree: its parent, its children in order, and the siblings before and after it, as
+// indexes of the tree (-1 for none).
 struct OutlineNode {
     int parent = -1;
     std::vector<int> children;
+    int previous = -1;
+    int next = -1;
 };
 
 // The bookmarks' tree of `outline`: node 0 is the root, node k + 1 is entry k, and each entry goes under the

@@ -69,23 +69,23 @@ void AddOutline(QPDF& document, const std::vector<PlacedOutlineEntry>& outline) 
                         Destination(QPDFPageObjectHelper(pages[static_cast<std::size_t>(entry.page)]), entry.top));
         items.push_back(item);
     }
+    auto item = [&items](int node) { return items[static_cast<std::size_t>(node)]; };
     for (std::size_t n = 0; n < tree.size(); ++n) {
+        const OutlineNode& node = tree[n];
         if (n > 0) {
-            items[n].replaceKey("/Parent", items[static_cast<std::size_t>(tree[n].parent)]);
+            items[n].replaceKey("/Parent", item(node.parent));
         }
-        const std::vector<int>& children = tree[n].children;
-        if (children.empty()) {
-            continue;
+        if (node.previous >= 0) {
+            items[n].replaceKey("/Prev", item(node.previous));
         }
-        const auto count = static_cast<int>(children.size());
-        items[n].replaceKey("/First", items[static_cast<std::size_t>(children.front())]);
-        items[n].replaceKey("/Last", items[static_cast<std::size_t>(children.back())]);
-        items[n].replaceKey("/Count", QPDFObjectHandle::newInteger(n == 0 ? count : -count));
-        for (std::size_t c = 0; c + 1 < children.size(); ++c) {
-            items[static_cast<std::size_t>(children[c])].replaceKey("/Next",
-                                                                    items[static_cast<std::size_t>(children[c + 1])]);
-            items[static_cast<std::size_t>(children[c + 1])].replaceKey("/Prev",
-                                                                        items[static_cast<std::size_t>(children[c])]);
+        if (node.next >= 0) {
+            items[n].replaceKey("/Next", item(node.next));
+        }
+        if (!node.children.empty()) {
+            const auto count = static_cast<int>(node.children.size());
+            items[n].replaceKey("/First", item(node.children.front()));
+            items[n].replaceKey("/Last", item(node.children.back()));
+            items[n].replaceKey("/Count", QPDFObjectHandle::newInteger(n == 0 ? count : -count));
         }
     }
     document.getRoot().replaceKey("/Outlines", items.front());

@@ -232,13 +232,15 @@ private:
     std::vector<std::string> objects_;
 };
 
-std::string LinkAnnotation(const LayerLink& link, double pageHeight, const std::vector<double>& pageHeights) {
+// A link annotation of page `page`, of pages `pageHeights` points tall.
+std::string LinkAnnotation(const LayerLink& link, std::size_t page, const std::vector<double>& pageHeights) {
+    const double pageHeight = pageHeights[page];
     std::string annotation = "<< /Type /Annot /Subtype /Link /Rect [ " + Number(link.x) + " " +
                              Number(pageHeight - link.y - link.height) + " " + Number(link.x + link.width) + " " +
                              Number(pageHeight - link.y) + " ] /Border [ 0 0 0 ] ";
     if (link.page >= 0) {
-        const auto page = static_cast<std::size_t>(link.page);
-        return annotation + "/Dest " + Destination(page, pageHeights[page], link.top) + " >>";
+        const auto target = static_cast<std::size_t>(link.page);
+        return annotation + "/Dest " + Destination(target, pageHeights[target], link.top) + " >>";
     }
     return annotation + "/A << /S /URI /URI " + LiteralString(link.uri) + " >> >>";
 }
@@ -286,13 +288,11 @@ std::uint64_t AddOutline(AddedObjects& objects, const std::vector<PlacedOutlineE
             const auto page = static_cast<std::size_t>(entry.page);
             item += "/Title " + TextString(entry.title) + " /Dest " + Destination(page, pageHeights[page], entry.top) +
                     " /Parent " + Reference(number(tree[n].parent)) + " ";
-            const std::vector<int>& siblings = tree[static_cast<std::size_t>(tree[n].parent)].children;
-            const auto at = std::find(siblings.begin(), siblings.end(), static_cast<int>(n));
-            if (at != siblings.begin()) {
-                item += "/Prev " + Reference(number(*(at - 1))) + " ";
+            if (tree[n].previous >= 0) {
+                item += "/Prev " + Reference(number(tree[n].previous)) + " ";
             }
-            if (at + 1 != siblings.end()) {
-                item += "/Next " + Reference(number(*(at + 1))) + " ";
+            if (tree[n].next >= 0) {
+                item += "/Next " + Reference(number(tree[n].next)) + " ";
             }
         }
         const std::vector<int>& children = tree[n].children;
@@ -351,7 +351,7 @@ PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, const st
         if (!layers[n].links.empty()) {
             page.entries = "/Annots [ ";
             for (const LayerLink& link : layers[n].links) {
-                page.entries += Reference(objects.Add(LinkAnnotation(link, pageHeights[n], pageHeights))) + " ";
+                page.entries += Reference(objects.Add(LinkAnnotation(link, n, pageHeights))) + " ";
             }
             page.entries += "]";
         }

@@ -108,11 +108,11 @@
             wordByLines(node, token.start, token.end, vertical, rects);
         }
     }
-    // Asking the engine for each word's boxes is most of the walk's time. In plain left-to-right text of one
-    // font, a line's words stand where their widths put them from the line's left edge, the spaces between them
-    // widened alike (as justified lines are): only the line's box and its last word's box are asked for, the
-    // widths come from a canvas in the page's own fonts. A line whose last word does not stand where the widths
-    // say leaves the node's remaining words to the word-by-word walk. Answers how many words were placed.
+    // Asking the engine for each word's boxes is most of the walk's time. In plain text of one font and one
+    // direction, a line's words stand where their widths put them from the line's starting edge, the spaces
+    // between them widened alike (as justified lines are): only the line's box and its last word's box are asked
+    // for, the widths come from a canvas in the page's own fonts. A line whose last word does not stand where the
+    // widths say leaves the node's remaining words to the word-by-word walk. Answers how many words were placed.
     var canvas = d.createElementNS('http://www.w3.org/1999/xhtml', 'canvas').getContext('2d');
     var fonts = new Map(), canvasFont = '';
     // A font's widths, measured once each, and how many lines its widths placed or failed to place: a font the
@@ -120,17 +120,17 @@
     function fontOf(name) {
         var font = fonts.get(name);
         if (!font) {
-            font = {widths: new Map(), placed: 0, failed: 0};
+            font = {name: name, widths: new Map(), placed: 0, failed: 0};
             fonts.set(name, font);
         }
         return font;
     }
-    function widthIn(font, name, text) {
+    function widthIn(font, text) {
         var width = font.widths.get(text);
         if (width === undefined) {
-            if (canvasFont !== name) {
-                canvas.font = name;
-                canvasFont = name;
+            if (canvasFont !== font.name) {
+                canvas.font = font.name;
+                canvasFont = font.name;
             }
             width = canvas.measureText(text).width;
             font.widths.set(text, width);
@@ -164,18 +164,16 @@
         if (tokens.length < 3 || !measurable(style, text)) {
             return 0;
         }
-        var name = style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
-        var font = fontOf(name);
+        var font = fontOf(style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily);
         if (font.failed >= 3 && font.failed * 4 > font.placed) {
             return 0;
         }
-        var space = widthIn(font, name, ' ');
-        var sizes = tokens.map(function (token) { return widthIn(font, name, token.text); });
+        var space = widthIn(font, ' ');
+        var sizes = tokens.map(function (token) { return widthIn(font, token.text); });
         var lines = visibleRects(node, 0, text.length);
-        // A line's first word stands at the line's left edge, unless a space or the end of a word broken at a
-        // hyphen or dash comes before it.
-        // Right to left, a line starts at its right edge and its words go leftwards: the same arithmetic runs
-        // on distances from that edge (`from`), turned into the page's coordinates when words are placed.
+        // A line's first word stands at the line's starting edge, unless a space or the end of a word broken at
+        // a hyphen or dash comes before it. Right to left, lines start at their right edge: the same arithmetic
+        // runs on mirrored coordinates (x as -x), turned back when words are placed.
         var rtl = style.direction === 'rtl';
         var t = 0, placeFirst = tokens[0].start > 0;
         for (var l = 0; l < lines.length && t < tokens.length; ++l) {
@@ -200,12 +198,14 @@
             // The last word must stand on the line with its measured width; then the words before it are on
             // the line too.
             var end = visibleRects(node, tokens[last].start, tokens[last].end);
-            var endStart = end.length === 1 ? (rtl ? -end[0].right : end[0].left) : 0;
-            var endEnd = end.length === 1 ? (rtl ? -end[0].left : end[0].right) : 0;
-            var stretch = end.length === 1 ? (endStart - left - (used - sizes[last])) / (last - t) : 0;
             if (end.length !== 1 || !sameLine(end[0], line, false) ||
-                Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5 || stretch < -0.5 ||
-                (style.textAlign !== 'justify' && stretch > 0.5)) {
+                Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5) {
+                ++font.failed;
+                return t;
+            }
+            var endStart = rtl ? -end[0].right : end[0].left, endEnd = rtl ? -end[0].left : end[0].right;
+            var stretch = (endStart - left - (used - sizes[last])) / (last - t);
+            if (stretch < -0.5 || (style.textAlign !== 'justify' && stretch > 0.5)) {
                 ++font.failed;
                 return t;
             }
