@@ -33,7 +33,7 @@ def check(condition, problem):
 
 with open(os.path.join(source, "deploy/kubernetes/convert-job.yaml"), encoding="utf-8") as f:
     job = yaml.safe_load(f)
-# Kubernetes names a resource's desired state "spec": the Job's, and its pod template's.
+# The desired state under the key Kubernetes gives it: the Job's, and its pod template's.
 job_settings = job["spec"]
 pod = job_settings["template"]["spec"]
 container = pod["containers"][0]
