@@ -90,6 +90,17 @@ private slots:
                  QString::fromUtf8("Caf\xc3\xa9 \xe2\x80\x94 na\xc3\xafve"));
     }
 
+    // A script slower than an answer usually comes is sent again while it runs; the copies answer what it
+    // answered instead of running it again (a long page's text walk would run three times over).
+    void slowScriptsRunOnce() {
+        Load(Page("plain.html", "<html><body>slow</body></html>"));
+        const QString slow = "(function () { for (var end = Date.now() + 300; Date.now() < end;) {} "
+                             "return document.body.dataset.runs = (+document.body.dataset.runs || 0) + 1; })()";
+        QCOMPARE(Number(slow), 1);
+        QCOMPARE(Number("+document.body.dataset.runs"), 1);
+        QCOMPARE(Number(slow), 2);
+    }
+
     void zoomAndBorderGoOnTheBody() {
         Load(Page("bands.html", kBands));
         QCOMPARE(Number("document.documentElement.scrollHeight"), 350);

@@ -43,8 +43,8 @@ namespace qm {
 namespace {
 
 // Round trips take a few milliseconds. An unanswered script is sent again, soon at first and then less often:
-// the engine now and then drops one sent while a page settles, and every script here does the same when run
-// twice.
+// the engine now and then drops one sent while a page settles. A script that is only slow (a long page's text
+// walk takes a few hundred milliseconds) is not run again by its copies: they answer what it answered.
 constexpr int kFirstResendMs = 30;
 constexpr int kLongestResendMs = 500;
 // Frames come every few milliseconds; after a change the next one shows it.
@@ -316,6 +316,14 @@ QVariant WebEngineBrowser::EvaluateScript(const QString& script) {
             pending->loop->quit();
         }
     };
+    // The number and answer are kept in the scripts' own world, out of the book's reach, and go with the
+    // document: a copy that reaches the next document runs there as the first would have.
+    const QString numbered = QStringLiteral("(function () { var call = window.qmScriptCall; if (call && "
+                                            "call.number === %1) { return call.answer; } call = "
+                                            "window.qmScriptCall = {number: %1}; call.answer = (%2); "
+                                            "return call.answer; })()")
+                                 .arg(++scriptCalls_)
+                                 .arg(script);
     QElapsedTimer waited;
     waited.start();
     for (int resend = kFirstResendMs; !pending->answered && !processEnded_;
@@ -327,7 +335,7 @@ QVariant WebEngineBrowser::EvaluateScript(const QString& script) {
         if (resend > kFirstResendMs) {
             qCDebug(lcView) << "a script had no answer after" << waited.elapsed() << "ms; sent again";
         }
-        page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, answer);
+        page()->runJavaScript(numbered, QWebEngineScript::ApplicationWorld, answer);
         if (pending->answered) {
             break;
         }

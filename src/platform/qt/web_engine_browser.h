@@ -172,6 +172,8 @@ private:
     QElapsedTimer sinceWheel_;
     bool heldToContainer_ = true;
     int sentinelColour_ = 0;
+    // Numbers the scripts evaluated, so that a copy sent again runs only where the first did not.
+    qint64 scriptCalls_ = 0;
     // A capture has ended, and what it changed on the page has not been taken back yet.
     bool captureMarks_ = false;
     // Counts the pages: a notification meant for a page that was renewed meanwhile is dropped.

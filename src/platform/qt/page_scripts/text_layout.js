@@ -226,10 +226,10 @@
                     return t;
                 }
             }
+            // The line's words share its top and height, written once.
+            var across = '\t' + n(line.top + sy) + '\t', down = '\t' + n(line.bottom - line.top) + '\t0\t';
             for (var x = left, k = t; k <= last; x += sizes[k] + space + stretch, ++k) {
-                var wordLeft = rtl ? -x - sizes[k] : x;
-                word({left: wordLeft, top: line.top, right: wordLeft + sizes[k], bottom: line.bottom}, false,
-                     tokens[k].text);
+                out.push('W\t' + n((rtl ? -x - sizes[k] : x) + sx) + across + n(sizes[k]) + down + tokens[k].text);
             }
             t = last + 1;
             if (broken) {
