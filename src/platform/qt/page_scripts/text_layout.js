@@ -137,20 +137,46 @@
         }
         return width;
     }
-    // Whether the canvas measures the text as the page sets it: all of it in the paragraph's direction, on
-    // horizontal lines, without spacing, case or font features the canvas does not apply, in scripts of separate
-    // letters or of Arabic and Hebrew. Numerals' variants (old-style, tabular...) change only digits.
-    function measurable(style, text) {
-        var variant = style.fontVariant;
-        return (variant === 'normal' || (!/[0-9]/.test(text) &&
-                /^((lining|oldstyle|proportional|tabular)-nums|slashed-zero| )+$/.test(variant))) &&
-            (style.direction === 'ltr' ? !/[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/.test(text)
-                                       : style.direction === 'rtl' && rightToLeft(text)) &&
-            style.writingMode === 'horizontal-tb' && style.textTransform === 'none' &&
-            style.letterSpacing === 'normal' && (style.wordSpacing === '0px' || style.wordSpacing === 'normal') &&
-            style.fontFeatureSettings === 'normal' && style.fontVariationSettings === 'normal' &&
-            style.fontKerning === 'auto' && style.fontStretch === '100%' && style.textRendering === 'auto' &&
-            (style.whiteSpace === 'normal' || style.whiteSpace === 'nowrap');
+    // What the walk needs of an element's style, read once for all its text: whether it is drawn (hidden text,
+    // or text of an element with display: none, has no place on the page), its writing mode, direction and
+    // alignment, its font, and whether the canvas measures its text as the page sets it: on horizontal lines,
+    // without spacing, case or font features the canvas does not apply. Numerals' variants (old-style,
+    // tabular...) change only digits: text without digits is measured all the same.
+    var settings = new Map();
+    function settingOf(parent) {
+        var setting = settings.get(parent);
+        if (setting) {
+            return setting;
+        }
+        var style = getComputedStyle(parent), variant = style.fontVariant;
+        setting = {shown: style.visibility === 'visible' && parent.getClientRects().length > 0};
+        settings.set(parent, setting);
+        if (!setting.shown) {
+            return setting;
+        }
+        Object.assign(setting, {
+            vertical: /^(vertical|sideways)/.test(style.writingMode),
+            direction: style.direction,
+            justified: style.textAlign === 'justify',
+            font: style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily,
+            measured: style.writingMode === 'horizontal-tb' && style.textTransform === 'none' &&
+                style.letterSpacing === 'normal' && (style.wordSpacing === '0px' || style.wordSpacing === 'normal') &&
+                style.fontFeatureSettings === 'normal' && style.fontVariationSettings === 'normal' &&
+                style.fontKerning === 'auto' && style.fontStretch === '100%' && style.textRendering === 'auto' &&
+                (style.whiteSpace === 'normal' || style.whiteSpace === 'nowrap') &&
+                (variant === 'normal' ||
+                 /^((lining|oldstyle|proportional|tabular)-nums|slashed-zero| )+$/.test(variant)),
+            digitsMeasured: variant === 'normal'
+        });
+        return setting;
+    }
+    // Whether the canvas measures the text as the page sets it: all of it in the paragraph's direction, in
+    // scripts of separate letters or of Arabic and Hebrew.
+    var notSeparateLetters = /[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/;
+    function measurable(setting, text) {
+        return setting.measured && (setting.digitsMeasured || !/[0-9]/.test(text)) &&
+            (setting.direction === 'ltr' ? !notSeparateLetters.test(text)
+                                         : setting.direction === 'rtl' && rightToLeft(text));
     }
     // Text of a right-to-left paragraph whose words all run right to left: Hebrew and Arabic letters and
     // punctuation, nothing set left to right inside it (Latin letters, digits of any script).
@@ -159,12 +185,12 @@
     function rightToLeft(text) {
         return /[\u0590-\u08ff]/.test(text) && !notRightToLeft.test(text);
     }
-    function measuredWords(node, style, tokens) {
+    function measuredWords(node, setting, tokens) {
         var text = node.data;
-        if (tokens.length < 3 || !measurable(style, text)) {
+        if (tokens.length < 3 || !measurable(setting, text)) {
             return 0;
         }
-        var font = fontOf(style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily);
+        var font = fontOf(setting.font);
         if (font.failed >= 3 && font.failed * 4 > font.placed) {
             return 0;
         }
@@ -174,7 +200,7 @@
         // A line's first word stands at the line's starting edge, unless a space or the end of a word broken at
         // a hyphen or dash comes before it. Right to left, lines start at their right edge: the same arithmetic
         // runs on mirrored coordinates (x as -x), turned back when words are placed.
-        var rtl = style.direction === 'rtl';
+        var rtl = setting.direction === 'rtl';
         var t = 0, placeFirst = tokens[0].start > 0;
         for (var l = 0; l < lines.length && t < tokens.length; ++l) {
             var line = lines[l], left = rtl ? -line.right : line.left, lineEnd = rtl ? -line.left : line.right;
@@ -205,7 +231,7 @@
             }
             var endStart = rtl ? -end[0].right : end[0].left, endEnd = rtl ? -end[0].left : end[0].right;
             var stretch = (endStart - left - (used - sizes[last])) / (last - t);
-            if (stretch < -0.5 || (style.textAlign !== 'justify' && stretch > 0.5)) {
+            if (stretch < -0.5 || (!setting.justified && stretch > 0.5)) {
                 ++font.failed;
                 return t;
             }
@@ -250,25 +276,18 @@
             return NodeFilter.FILTER_ACCEPT;
         }
     });
-    var styles = new Map();
     for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-        var parent = node.parentElement, style = styles.get(parent);
-        if (!style) {
-            style = getComputedStyle(parent);
-            styles.set(parent, style);
-        }
-        // Hidden text, or text of an element that is not drawn (display: none), has no place on the page.
-        if (style.visibility !== 'visible' || !parent.getClientRects().length) {
+        var setting = settingOf(node.parentElement);
+        if (!setting.shown) {
             continue;
         }
-        var vertical = /^(vertical|sideways)/.test(style.writingMode);
         var tokens = [], tokenPattern = /\S+/g, match;
         while ((match = tokenPattern.exec(node.data)) !== null) {
             tokens.push({start: match.index, end: match.index + match[0].length, text: match[0]});
         }
-        var from = vertical ? 0 : measuredWords(node, style, tokens);
+        var from = setting.vertical ? 0 : measuredWords(node, setting, tokens);
         for (var t = from; t < tokens.length; ++t) {
-            wordOf(node, tokens[t], vertical);
+            wordOf(node, tokens[t], setting.vertical);
         }
     }
     var links = d.querySelectorAll('a[href], area[href]');
