@@ -138,45 +138,47 @@
         return width;
     }
     // What the walk needs of an element's style, read once for all its text: whether it is drawn (hidden text,
-    // or text of an element with display: none, has no place on the page), its writing mode, direction and
-    // alignment, its font, and whether the canvas measures its text as the page sets it: on horizontal lines,
-    // without spacing, case or font features the canvas does not apply. Numerals' variants (old-style,
-    // tabular...) change only digits: text without digits is measured all the same.
+    // or text of an element with display: none, has no place on the page) and its writing mode; what measuring
+    // needs only once some text of the element may be measured.
     var settings = new Map();
     function settingOf(parent) {
         var setting = settings.get(parent);
-        if (setting) {
-            return setting;
+        if (!setting) {
+            var style = getComputedStyle(parent);
+            setting = {style: style, shown: style.visibility === 'visible' && parent.getClientRects().length > 0,
+                       vertical: /^(vertical|sideways)/.test(style.writingMode), measured: undefined};
+            settings.set(parent, setting);
         }
-        var style = getComputedStyle(parent), variant = style.fontVariant;
-        setting = {shown: style.visibility === 'visible' && parent.getClientRects().length > 0};
-        settings.set(parent, setting);
-        if (!setting.shown) {
-            return setting;
-        }
-        Object.assign(setting, {
-            vertical: /^(vertical|sideways)/.test(style.writingMode),
-            direction: style.direction,
-            justified: style.textAlign === 'justify',
-            font: style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily,
-            measured: style.writingMode === 'horizontal-tb' && style.textTransform === 'none' &&
+        return setting;
+    }
+    // Whether the canvas measures the element's text as the page sets it: on horizontal lines, without spacing,
+    // case or font features the canvas does not apply. Numerals' variants (old-style, tabular...) change only
+    // digits: text without digits is measured all the same.
+    function measuredStyle(setting) {
+        if (setting.measured === undefined) {
+            var style = setting.style, variant = style.fontVariant;
+            setting.direction = style.direction;
+            setting.justified = style.textAlign === 'justify';
+            setting.font = style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+            setting.digitsMeasured = variant === 'normal';
+            setting.measured = style.writingMode === 'horizontal-tb' && style.textTransform === 'none' &&
                 style.letterSpacing === 'normal' && (style.wordSpacing === '0px' || style.wordSpacing === 'normal') &&
                 style.fontFeatureSettings === 'normal' && style.fontVariationSettings === 'normal' &&
                 style.fontKerning === 'auto' && style.fontStretch === '100%' && style.textRendering === 'auto' &&
                 (style.whiteSpace === 'normal' || style.whiteSpace === 'nowrap') &&
                 (variant === 'normal' ||
-                 /^((lining|oldstyle|proportional|tabular)-nums|slashed-zero| )+$/.test(variant)),
-            digitsMeasured: variant === 'normal'
-        });
-        return setting;
+                 /^((lining|oldstyle|proportional|tabular)-nums|slashed-zero| )+$/.test(variant));
+        }
+        return setting.measured;
     }
     // Whether the canvas measures the text as the page sets it: all of it in the paragraph's direction, in
     // scripts of separate letters or of Arabic and Hebrew.
     var notSeparateLetters = /[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/;
     function measurable(setting, text) {
-        return setting.measured && (setting.digitsMeasured || !/[0-9]/.test(text)) &&
-            (setting.direction === 'ltr' ? !notSeparateLetters.test(text)
-                                         : setting.direction === 'rtl' && rightToLeft(text));
+        var separate = !notSeparateLetters.test(text);
+        return (separate || rightToLeft(text)) && measuredStyle(setting) &&
+            (setting.digitsMeasured || !/[0-9]/.test(text)) &&
+            (setting.direction === 'ltr' ? separate : setting.direction === 'rtl' && !separate);
     }
     // Text of a right-to-left paragraph whose words all run right to left: Hebrew and Arabic letters and
     // punctuation, nothing set left to right inside it (Latin letters, digits of any script).
