@@ -317,13 +317,18 @@ QVariant WebEngineBrowser::EvaluateScript(const QString& script) {
         }
     };
     // The number and answer are kept in the scripts' own world, out of the book's reach, and go with the
-    // document: a copy that reaches the next document runs there as the first would have.
-    const QString numbered = QStringLiteral("(function () { var call = window.qmScriptCall; if (call && "
-                                            "call.number === %1) { return call.answer; } call = "
-                                            "window.qmScriptCall = {number: %1}; call.answer = (%2); "
-                                            "return call.answer; })()")
-                                 .arg(++scriptCalls_)
-                                 .arg(script);
+    // document: a copy that reaches the next document runs there as the first would have. The number comes in
+    // a script of its own before the first sending, which stays the same text from call to call: the engine
+    // does not compile again a text it has seen (half a millisecond for the text walk, on every chapter).
+    const qint64 number = ++scriptCalls_;
+    page()->runJavaScript(QStringLiteral("window.qmCallNumber = %1").arg(number), QWebEngineScript::ApplicationWorld);
+    const QString first = "(function () { var call = window.qmScriptCall = {number: window.qmCallNumber}; "
+                          "call.answer = (" +
+                          script + "); return call.answer; })()";
+    const QString again = QStringLiteral("(function () { var call = window.qmScriptCall; if (call && call.number "
+                                         "=== %1) { return call.answer; } window.qmCallNumber = %1; return %2; })()")
+                              .arg(number)
+                              .arg(first);
     QElapsedTimer waited;
     waited.start();
     for (int resend = kFirstResendMs; !pending->answered && !processEnded_;
@@ -335,7 +340,7 @@ QVariant WebEngineBrowser::EvaluateScript(const QString& script) {
         if (resend > kFirstResendMs) {
             qCDebug(lcView) << "a script had no answer after" << waited.elapsed() << "ms; sent again";
         }
-        page()->runJavaScript(numbered, QWebEngineScript::ApplicationWorld, answer);
+        page()->runJavaScript(resend == kFirstResendMs ? first : again, QWebEngineScript::ApplicationWorld, answer);
         if (pending->answered) {
             break;
         }
