@@ -223,26 +223,33 @@
             if (last - t < 2) {
                 return t;
             }
-            // The last word must stand on the line with its measured width; then the words before it are on
-            // the line too.
-            var end = visibleRects(node, tokens[last].start, tokens[last].end);
-            if (end.length !== 1 || !sameLine(end[0], line, false) ||
-                Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5) {
-                ++font.failed;
-                return t;
-            }
-            var endStart = rtl ? -end[0].right : end[0].left, endEnd = rtl ? -end[0].left : end[0].right;
-            var stretch = (endStart - left - (used - sizes[last])) / (last - t);
-            if (stretch < -0.5 || (!setting.justified && stretch > 0.5)) {
-                ++font.failed;
-                return t;
+            // A space after the node's last word stays on its line when more of the line follows.
+            var tail = last === tokens.length - 1 && tokens[last].end < text.length ? space : 0;
+            var endsAt = function (end) {
+                return Math.abs(lineEnd - end) <= 0.5 || Math.abs(lineEnd - tail - end) <= 0.5;
+            };
+            var stretch = 0, ends = true, broken = null;
+            // A line set without stretch whose box ends where the widths end its last word holds those words: a
+            // word more or less would move its end by a word. Any other line's last word must stand on the line
+            // with its measured width; then the words before it are on the line too.
+            if (setting.justified || !endsAt(left + used)) {
+                var end = visibleRects(node, tokens[last].start, tokens[last].end);
+                if (end.length !== 1 || !sameLine(end[0], line, false) ||
+                    Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5) {
+                    ++font.failed;
+                    return t;
+                }
+                var endStart = rtl ? -end[0].right : end[0].left;
+                stretch = (endStart - left - (used - sizes[last])) / (last - t);
+                if (stretch < -0.5 || (!setting.justified && stretch > 0.5)) {
+                    ++font.failed;
+                    return t;
+                }
+                // Either it ends the line, or the next word is broken after it, at a hyphen or dash, its start on
+                // this line.
+                ends = endsAt(rtl ? -end[0].left : end[0].right);
             }
             ++font.placed;
-            // Either it ends the line (a space after the node's last word stays when more of the line follows),
-            // or the next word is broken after it, at a hyphen or dash, its start on this line.
-            var tail = last === tokens.length - 1 && tokens[last].end < text.length ? space : 0;
-            var ends = Math.abs(lineEnd - endEnd) <= 0.5 || Math.abs(lineEnd - tail - endEnd) <= 0.5;
-            var broken = null;
             if (!ends) {
                 if (rtl) {
                     return t;
