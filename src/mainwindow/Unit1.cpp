@@ -667,8 +667,8 @@ void TForm1::RestoreScroll(double fraction) {
         return;
     }
     try {
-        WebBrowser1->EvaluateScript(
-            QString("window.scrollTo(0, %1 * document.documentElement.scrollHeight); true").arg(fraction, 0, 'g', 17));
+        WebBrowser1->EvaluateScript(QString("(window.scrollTo(0, %1 * document.documentElement.scrollHeight), true)")
+                                        .arg(fraction, 0, 'g', 17));
     } catch (const std::exception&) {
         // A page that does not answer is shown from its top, as any chapter is.
     }

@@ -44,9 +44,9 @@ public:
     // view is given a size of its own).
     void PlaceIn(QWidget* container);
 
-    // Runs `script` in a world of its own beside the page's scripts and returns its value, handling events
-    // while it waits. Throws std::runtime_error when nothing has been loaded yet, PageNotAnswering when no
-    // answer comes within the response limit or the page's process has ended.
+    // Runs `script`, an expression, in a world of its own beside the page's scripts and returns its value,
+    // handling events while it waits. Throws std::runtime_error when nothing has been loaded yet, PageNotAnswering when
+    // no answer comes within the response limit or the page's process has ended.
     QVariant EvaluateScript(const QString& script);
 
     // The folder whose files pages may reach: the open book's. Until it is set, no file can be shown.
