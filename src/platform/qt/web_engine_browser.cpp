@@ -325,10 +325,8 @@ QVariant WebEngineBrowser::EvaluateScript(const QString& script) {
     const QString first = "(function () { var call = window.qmScriptCall = {number: window.qmCallNumber}; "
                           "call.answer = (" +
                           script + "); return call.answer; })()";
-    const QString again = QStringLiteral("(function () { var call = window.qmScriptCall; if (call && call.number "
-                                         "=== %1) { return call.answer; } window.qmCallNumber = %1; return %2; })()")
-                              .arg(number)
-                              .arg(first);
+    // Most calls are answered at once: the copies' text is made only when one is sent.
+    QString again;
     QElapsedTimer waited;
     waited.start();
     for (int resend = kFirstResendMs; !pending->answered && !processEnded_;
@@ -339,8 +337,14 @@ QVariant WebEngineBrowser::EvaluateScript(const QString& script) {
         }
         if (resend > kFirstResendMs) {
             qCDebug(lcView) << "a script had no answer after" << waited.elapsed() << "ms; sent again";
+            if (again.isEmpty()) {
+                again = QStringLiteral("(function () { var call = window.qmScriptCall; if (call && call.number === "
+                                       "%1) { return call.answer; } window.qmCallNumber = %1; return %2; })()")
+                            .arg(number)
+                            .arg(first);
+            }
         }
-        page()->runJavaScript(resend == kFirstResendMs ? first : again, QWebEngineScript::ApplicationWorld, answer);
+        page()->runJavaScript(again.isEmpty() ? first : again, QWebEngineScript::ApplicationWorld, answer);
         if (pending->answered) {
             break;
         }
