@@ -23,27 +23,41 @@ constexpr std::string_view kFontName = "/Fq";
 constexpr double kGlyphAdvance = 0.5;
 constexpr double kDescent = 0.2;
 
-std::string Number(double value) {
+// `value` with at most two decimals: "12.5" for 12.50, "3" for 3.00, "0" for -0.00.
+void AppendNumber(std::string& out, double value) {
     char digits[32];
     const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
     std::string_view text(digits, static_cast<std::size_t>(result.ptr - digits));
-    // "12.50" as "12.5", "3.00" as "3", "-0.00" as "0".
     while (text.back() == '0') {
         text.remove_suffix(1);
     }
     if (text.back() == '.') {
         text.remove_suffix(1);
     }
-    return text == "-0" ? "0" : std::string(text);
+    if (text == "-0") {
+        text = "0";
+    }
+    out += text;
 }
 
-// The characters of UTF-8 text; a byte that starts no character stands for U+FFFD.
-std::u32string CodePoints(std::string_view text) {
-    std::u32string points;
+std::string Number(double value) {
+    std::string text;
+    AppendNumber(text, value);
+    return text;
+}
+
+// The characters of UTF-8 text into `points`; a byte that starts no character stands for U+FFFD.
+void DecodeUtf8(std::string_view text, std::u32string& points) {
+    points.clear();
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        if (lead < 0x80) {
+            points.push_back(lead);
+            ++i;
+            continue;
+        }
+        const int length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        char32_t point = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
         bool whole = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
         for (int k = 1; whole && k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
@@ -58,17 +72,19 @@ std::u32string CodePoints(std::string_view text) {
         points.push_back(point);
         i += static_cast<std::size_t>(length);
     }
+}
+
+std::u32string CodePoints(std::string_view text) {
+    std::u32string points;
+    DecodeUtf8(text, points);
     return points;
 }
 
-std::string Hex16(std::uint32_t value) {
+void AppendHex16(std::string& out, std::uint32_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex(4, '0');
-    for (int k = 3; k >= 0; --k) {
-        hex[static_cast<std::size_t>(k)] = kDigits[value & 0xF];
-        value >>= 4;
-    }
-    return hex;
+    const char hex[4] = {kDigits[(value >> 12) & 0xF], kDigits[(value >> 8) & 0xF], kDigits[(value >> 4) & 0xF],
+                         kDigits[value & 0xF]};
+    out.append(hex, 4);
 }
 
 // The character as UTF-16 code units.
@@ -84,20 +100,19 @@ std::u16string Utf16(char32_t point) {
 // that turns the codes back into the characters.
 class CharacterCodes {
 public:
-    std::string Codes(const std::u32string& points) {
-        std::string hex;
+    // Appends the characters' codes in hexadecimal.
+    void Append(std::string& hex, const std::u32string& points) {
         for (const char32_t point : points) {
-            auto found = codes_.find(point);
-            if (found == codes_.end()) {
+            std::uint16_t& code = point < kPlane ? plane_[point] : beyond_[point];
+            if (code == 0) {
                 if (order_.size() >= 0xFFFE) {
                     continue; // two-byte codes are all taken; the character stays out of the layer
                 }
                 order_.push_back(point);
-                found = codes_.emplace(point, static_cast<std::uint16_t>(order_.size())).first;
+                code = static_cast<std::uint16_t>(order_.size());
             }
-            hex += Hex16(found->second);
+            AppendHex16(hex, code);
         }
-        return hex;
     }
 
     std::size_t Count() const { return order_.size(); }
@@ -112,7 +127,10 @@ public:
     }
 
 private:
-    std::map<char32_t, std::uint16_t> codes_;
+    // Codes of the Basic Multilingual Plane by character, the rest (rare) in a map; 0 where none is given yet.
+    static constexpr char32_t kPlane = 0x10000;
+    std::vector<std::uint16_t> plane_ = std::vector<std::uint16_t>(kPlane, 0);
+    std::map<char32_t, std::uint16_t> beyond_;
     std::u32string order_;
 };
 
@@ -130,31 +148,66 @@ bool RightToLeft(const std::u32string& points) {
     return rightToLeft;
 }
 
-// The text operators that lay `word` over its box, the page `pageHeight` points tall: the word's characters
-// fill the box along its line (the font's glyphs scaled across), as tall as the box across it.
-std::string WordText(const PlacedWord& word, double pageHeight, CharacterCodes& codes) {
-    std::u32string points = CodePoints(word.text);
-    if (RightToLeft(points)) {
-        // Text extractors read a line by where its glyphs stand and turn right-to-left runs back into their
-        // logical order, as they are for type set in any PDF: the glyphs stand in the order they are seen.
-        std::reverse(points.begin(), points.end());
+// The text of a page's layer: the operators that lay each word over its box, the page `pageHeight` points
+// tall. A word's characters fill its box along its line (the font's glyphs scaled across), as tall as the box
+// across it; the font is set again only where the size changes (a line's words share it).
+class LayerText {
+public:
+    LayerText(CharacterCodes& codes, double pageHeight) : codes_(codes), pageHeight_(pageHeight) {}
+
+    void Add(const PlacedWord& word) {
+        DecodeUtf8(word.text, points_);
+        if (RightToLeft(points_)) {
+            // Text extractors read a line by where its glyphs stand and turn right-to-left runs back into their
+            // logical order, as they are for type set in any PDF: the glyphs stand in the order they are seen.
+            std::reverse(points_.begin(), points_.end());
+        }
+        if (points_.empty() || word.width <= 0 || word.height <= 0) {
+            return;
+        }
+        const double along = word.vertical ? word.height : word.width;
+        const double size = word.vertical ? word.width : word.height;
+        const double scale = 100 * along / (static_cast<double>(points_.size()) * kGlyphAdvance * size);
+        sizeText_.clear();
+        AppendNumber(sizeText_, size);
+        if (sizeText_ != fontSize_) {
+            fontSize_ = sizeText_;
+            text_ += kFontName;
+            text_ += ' ';
+            text_ += sizeText_;
+            text_ += " Tf ";
+        }
+        AppendNumber(text_, scale);
+        // The font's ascent and descent span the box across its line: across the page the baseline is a fifth
+        // of the box above its foot; down the page (vertical writing) the glyphs' tops face right, the baseline
+        // a fifth of the box from its left, and the line runs down from the box's top.
+        const double descent = kDescent * size;
+        if (word.vertical) {
+            text_ += " Tz 0 -1 1 0 ";
+            AppendNumber(text_, word.x + descent);
+            text_ += ' ';
+            AppendNumber(text_, pageHeight_ - word.y);
+        } else {
+            text_ += " Tz 1 0 0 1 ";
+            AppendNumber(text_, word.x);
+            text_ += ' ';
+            AppendNumber(text_, pageHeight_ - word.y - word.height + descent);
+        }
+        text_ += " Tm <";
+        codes_.Append(text_, points_);
+        text_ += "> Tj\n";
     }
-    if (points.empty() || word.width <= 0 || word.height <= 0) {
-        return {};
-    }
-    const double along = word.vertical ? word.height : word.width;
-    const double size = word.vertical ? word.width : word.height;
-    const double scale = 100 * along / (static_cast<double>(points.size()) * kGlyphAdvance * size);
-    // The font's ascent and descent span the box across its line: across the page the baseline is a fifth of
-    // the box above its foot; down the page (vertical writing) the glyphs' tops face right, the baseline a fifth
-    // of the box from its left, and the line runs down from the box's top.
-    const double descent = kDescent * size;
-    const std::string matrix =
-        word.vertical ? "0 -1 1 0 " + Number(word.x + descent) + " " + Number(pageHeight - word.y)
-                      : "1 0 0 1 " + Number(word.x) + " " + Number(pageHeight - word.y - word.height + descent);
-    return std::string(kFontName) + " " + Number(size) + " Tf " + Number(scale) + " Tz " + matrix + " Tm <" +
-           codes.Codes(points) + "> Tj\n";
-}
+
+    const std::string& Text() const { return text_; }
+
+private:
+    CharacterCodes& codes_;
+    double pageHeight_;
+    std::string text_;
+    std::u32string points_;
+    std::string sizeText_;
+    std::string fontSize_;
+};
 
 std::string Reference(std::uint64_t object) {
     return std::to_string(object) + " 0 R";
@@ -199,7 +252,7 @@ std::string TextString(const std::string& text) {
     std::string hex = "<FEFF";
     for (const char32_t point : CodePoints(text)) {
         for (const char16_t unit : Utf16(point)) {
-            hex += Hex16(unit);
+            AppendHex16(hex, unit);
         }
     }
     return hex + ">";
@@ -339,13 +392,13 @@ PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, const st
     CharacterCodes codes;
     for (std::size_t n = 0; n < layers.size(); ++n) {
         PageAdditions& page = additions.pages.emplace_back();
-        std::string text;
+        LayerText text(codes, pageHeights[n]);
         for (const PlacedWord& word : layers[n].words) {
-            text += WordText(word, pageHeights[n], codes);
+            text.Add(word);
         }
-        if (!text.empty()) {
+        if (!text.Text().empty()) {
             font = font != 0 ? font : objects.Add();
-            page.contents = objects.Add(Stream("", "q\nBT\n3 Tr\n" + text + "ET\nQ\n"));
+            page.contents = objects.Add(Stream("", "q\nBT\n3 Tr\n" + text.Text() + "ET\nQ\n"));
             page.resources = "/Font << " + std::string(kFontName) + " " + Reference(font) + " >>";
         }
         if (!layers[n].links.empty()) {
