@@ -111,8 +111,8 @@
     // Asking the engine for each word's boxes is most of the walk's time. In plain text of one font and one
     // direction, a line's words stand where their widths put them from the line's starting edge, the spaces
     // between them widened alike (as justified lines are): only the line's box and its last word's box are asked
-    // for, the widths come from a canvas in the page's own fonts. A line whose last word does not stand where the
-    // widths say leaves the node's remaining words to the word-by-word walk. Answers how many words were placed.
+    // for, the widths come from a canvas in the page's own fonts. A line whose words do not stand where the
+    // widths say is walked word by word, and the next line is placed from where its first word was found.
     var canvas = d.createElementNS('http://www.w3.org/1999/xhtml', 'canvas').getContext('2d');
     var fonts = new Map(), canvasFont = '';
     // A font's widths, measured once each, and how many lines its widths placed or failed to place: a font the
@@ -153,7 +153,7 @@
     }
     // Whether the canvas measures the element's text as the page sets it: on horizontal lines, without spacing,
     // case or font features the canvas does not apply. Numerals' variants (old-style, tabular...) change only
-    // digits: text without digits is measured all the same.
+    // digits: words without digits are measured all the same.
     function measuredStyle(setting) {
         if (setting.measured === undefined) {
             var style = setting.style, variant = style.fontVariant;
@@ -177,7 +177,6 @@
     function measurable(setting, text) {
         var separate = !notSeparateLetters.test(text);
         return (separate || rightToLeft(text)) && measuredStyle(setting) &&
-            (setting.digitsMeasured || !/[0-9]/.test(text)) &&
             (setting.direction === 'ltr' ? separate : setting.direction === 'rtl' && !separate);
     }
     // Text of a right-to-left paragraph whose words all run right to left: Hebrew and Arabic letters and
@@ -187,6 +186,13 @@
     function rightToLeft(text) {
         return /[\u0590-\u08ff]/.test(text) && !notRightToLeft.test(text);
     }
+    // A word's width as the page sets it, or NaN where the canvas does not draw its digits as the page does: a
+    // line with such a word goes word by word.
+    function widthOf(setting, font, token) {
+        return setting.digitsMeasured || !/[0-9]/.test(token.text) ? widthIn(font, token.text) : NaN;
+    }
+    // Places the node's words by their widths line by line. Answers how many words were placed: the rest, when
+    // the font's widths have too often disagreed with the page, go word by word.
     function measuredWords(node, setting, tokens) {
         var text = node.data;
         if (tokens.length < 3 || !measurable(setting, text)) {
@@ -197,22 +203,69 @@
             return 0;
         }
         var space = widthIn(font, ' ');
-        var sizes = tokens.map(function (token) { return widthIn(font, token.text); });
+        var sizes = tokens.map(function (token) { return widthOf(setting, font, token); });
         var lines = visibleRects(node, 0, text.length);
         // A line's first word stands at the line's starting edge, unless a space or the end of a word broken at
-        // a hyphen or dash comes before it. Right to left, lines start at their right edge: the same arithmetic
-        // runs on mirrored coordinates (x as -x), turned back when words are placed.
+        // a hyphen or dash comes before it: then its own box says where it starts (`first`). Right to left,
+        // lines start at their right edge: the same arithmetic runs on mirrored coordinates (x as -x), turned
+        // back when words are placed.
         var rtl = setting.direction === 'rtl';
-        var t = 0, placeFirst = tokens[0].start > 0;
-        for (var l = 0; l < lines.length && t < tokens.length; ++l) {
+        var t = 0, first = null, placeFirst = tokens[0].start > 0;
+        // The words from `t` on the line `l` one by one, up to the first that starts on a later line: answers
+        // that line's number, its first word's box in `first` (or with `placeFirst` when a word broken across
+        // lines ended the line).
+        function lineByWords(l) {
+            first = null;
+            placeFirst = false;
+            for (; t < tokens.length; ++t) {
+                var rects = visibleRects(node, tokens[t].start, tokens[t].end);
+                if (rects.length === 0) {
+                    continue;
+                }
+                if (!sameLine(rects[0], lines[l], false)) {
+                    for (var later = l + 1; later < lines.length; ++later) {
+                        if (sameLine(rects[0], lines[later], false)) {
+                            first = rects[0];
+                            return later;
+                        }
+                    }
+                    return lines.length;
+                }
+                if (rects.length === 1) {
+                    word(rects[0], false, tokens[t].text);
+                    continue;
+                }
+                wordByLines(node, tokens[t].start, tokens[t].end, false, rects);
+                var endLine = rects[rects.length - 1];
+                if (sameLine(endLine, lines[l], false)) {
+                    continue; // its parts stand apart on this one line
+                }
+                ++t;
+                placeFirst = true;
+                for (var next = l + 1; next < lines.length; ++next) {
+                    if (sameLine(endLine, lines[next], false)) {
+                        return next;
+                    }
+                }
+                return lines.length;
+            }
+            return lines.length;
+        }
+        // Places the words from `t` that the line `l` holds by their widths: answers the next line's number, or
+        // -1 when they cannot be placed so (counted against the font when the widths disagree with the page).
+        function lineOfWords(l) {
             var line = lines[l], left = rtl ? -line.right : line.left, lineEnd = rtl ? -line.left : line.right;
             if (placeFirst) {
-                var first = visibleRects(node, tokens[t].start, tokens[t].end);
-                if (first.length !== 1 || !sameLine(first[0], line, false)) {
-                    return t;
+                var own = visibleRects(node, tokens[t].start, tokens[t].end);
+                if (own.length !== 1 || !sameLine(own[0], line, false)) {
+                    return -1;
                 }
-                left = rtl ? -first[0].right : first[0].left;
+                first = own[0];
                 placeFirst = false;
+            }
+            if (first) {
+                left = rtl ? -first.right : first.left;
+                first = null;
             }
             // The line's words: as many as its box holds at their natural widths.
             var room = lineEnd - left, used = sizes[t], last = t;
@@ -221,7 +274,7 @@
                 used += space + sizes[last];
             }
             if (last - t < 2) {
-                return t;
+                return -1;
             }
             // A space after the node's last word stays on its line when more of the line follows.
             var tail = last === tokens.length - 1 && tokens[last].end < text.length ? space : 0;
@@ -237,30 +290,30 @@
                 if (end.length !== 1 || !sameLine(end[0], line, false) ||
                     Math.abs(end[0].right - end[0].left - sizes[last]) > 0.5) {
                     ++font.failed;
-                    return t;
+                    return -1;
                 }
                 var endStart = rtl ? -end[0].right : end[0].left;
                 stretch = (endStart - left - (used - sizes[last])) / (last - t);
                 if (stretch < -0.5 || (!setting.justified && stretch > 0.5)) {
                     ++font.failed;
-                    return t;
+                    return -1;
                 }
                 // Either it ends the line, or the next word is broken after it, at a hyphen or dash, its start on
                 // this line.
                 ends = endsAt(rtl ? -end[0].left : end[0].right);
             }
-            ++font.placed;
             if (!ends) {
                 if (rtl) {
-                    return t;
+                    return -1;
                 }
                 broken = last + 1 < tokens.length && l + 1 < lines.length ?
                     visibleRects(node, tokens[last + 1].start, tokens[last + 1].end) : [];
                 if (broken.length !== 2 || !sameLine(broken[0], line, false) ||
                     !sameLine(broken[1], lines[l + 1], false)) {
-                    return t;
+                    return -1;
                 }
             }
+            ++font.placed;
             // The line's words share its top and height, written once.
             var across = '\t' + n(line.top + sy) + '\t', down = '\t' + n(line.bottom - line.top) + '\t0\t';
             for (var x = left, k = t; k <= last; x += sizes[k] + space + stretch, ++k) {
@@ -272,6 +325,14 @@
                 ++t;
                 placeFirst = true;
             }
+            return l + 1;
+        }
+        for (var l = 0; l < lines.length && t < tokens.length;) {
+            var next = lineOfWords(l);
+            if (next < 0 && font.failed >= 3 && font.failed * 4 > font.placed) {
+                return t;
+            }
+            l = next < 0 ? lineByWords(l) : next;
         }
         return t;
     }
