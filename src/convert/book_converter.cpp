@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -394,7 +396,17 @@ std::optional<std::pair<int, int>> BookConverter::FixedPageSize(std::int32_t row
 
 void BookConverter::SaveTextLayer(const std::string& pageFile, const std::string& bookFile, const PageArea& area) {
     log::Step step(log::Area::Convert, "text of " + bookFile + " saved");
-    PageText text = CutPageText(ParsePageText(c_.browser.TextLayout()), area.top, area.rows);
+    KnownWordWidths known;
+    if (!wordWidths_.Empty()) {
+        if (chapterMarkup_.first != bookFile) {
+            std::ifstream in(ChapterSource(c_.state, bookFile), std::ios::binary);
+            chapterMarkup_ = {bookFile, std::string(std::istreambuf_iterator<char>(in), {})};
+        }
+        known = wordWidths_.KnownFor(chapterMarkup_.second);
+    }
+    const std::string layout = c_.browser.TextLayout(known);
+    wordWidths_.Learn(layout);
+    PageText text = CutPageText(ParsePageText(layout), area.top, area.rows);
     text.file = bookFile;
     std::erase_if(text.links, [this](PlacedLink& link) {
         link.target = bookFiles_->LinkTarget(link.target);

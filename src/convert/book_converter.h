@@ -9,6 +9,7 @@
 #include "convert/page_capture.h"
 #include "convert/page_encoder.h"
 #include "convert/searchable_pages.h"
+#include "convert/word_widths.h"
 #include "platform/ui/browser_view.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/event_pump.h"
@@ -156,6 +157,10 @@ private:
     // Set while a searchable PDF's pages are captured or a text PDF's chapters printed: the chapter files their
     // links may lead to.
     std::optional<BookFiles> bookFiles_;
+    // Words' widths that the pages measured, handed to the next pages; the markup of the last chapter file
+    // whose words were looked up (a file's sections come one after another).
+    WordWidths wordWidths_;
+    std::pair<std::string, std::string> chapterMarkup_;
     // The anchors that the book's rows point to, by file.
     std::map<std::string, std::vector<std::string>> anchorsByFile_;
     // Those that a printed chapter keeps as places: of the rows, of the navigation and of the book's links.

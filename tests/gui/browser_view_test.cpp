@@ -280,13 +280,28 @@ private slots:
             return out;
         })())js")
                                          .toStringList();
-        QStringList placed;
-        for (const QString& line : QString::fromStdString(browser_->TextLayout()).split('\n')) {
-            const QStringList fields = line.split('\t');
-            if (fields.size() == 7 && fields[0] == "W") {
-                placed << (fields.mid(1, 4) << fields[6]).join(' ');
+        // The words' boxes and the widths measured to place them.
+        struct Walk {
+            QStringList placed;
+            KnownWordWidths measured;
+            int measures = 0;
+        };
+        auto walk = [this](const KnownWordWidths& known) {
+            Walk result;
+            for (const QString& line : QString::fromStdString(browser_->TextLayout(known)).split('\n')) {
+                const QStringList fields = line.split('\t');
+                if (fields.size() == 7 && fields[0] == "W") {
+                    result.placed << (fields.mid(1, 4) << fields[6]).join(' ');
+                } else if (fields.size() == 4 && fields[0] == "M") {
+                    result.measured[fields[1].toStdString()].emplace_back(fields[3].toStdString(),
+                                                                          fields[2].toDouble());
+                    ++result.measures;
+                }
             }
-        }
+            return result;
+        };
+        const Walk first = walk({});
+        const QStringList& placed = first.placed;
         QCOMPARE(placed.size(), expected.size());
         for (qsizetype k = 0; k < placed.size(); ++k) {
             const QStringList got = placed[k].split(' ');
@@ -297,6 +312,21 @@ private slots:
                          qPrintable(QString("box %1: %2, the engine's %3").arg(k).arg(placed[k], expected[k])));
             }
         }
+        // Given the widths it measured, the page places the same boxes measuring only each font's probe; given
+        // widths whose probe its fonts measure otherwise (another font under the same name), it measures again.
+        QVERIFY(first.measures > 2 * static_cast<int>(first.measured.size()));
+        const Walk again = walk(first.measured);
+        QCOMPARE(again.placed, placed);
+        QCOMPARE(again.measures, static_cast<int>(first.measured.size()));
+        KnownWordWidths wrong = first.measured;
+        for (auto& [font, words] : wrong) {
+            for (auto& [word, width] : words) {
+                width += 1;
+            }
+        }
+        const Walk other = walk(wrong);
+        QCOMPARE(other.placed, placed);
+        QCOMPARE(other.measures, first.measures);
         browser_->EndCapture();
         browser_->SetViewHeight(200);
         browser_->SetViewWidth(200);

@@ -152,7 +152,7 @@ public:
         }
         return tops;
     }
-    std::string TextLayout() override { return Shown().textLayout; }
+    std::string TextLayout(const KnownWordWidths&) override { return Shown().textLayout; }
     ScrollPosition ScrollTo(int, int y) override {
         const int document = std::max({Shown().height, capturing ? captureExtent : 0, viewHeight});
         scrollY = std::clamp(y, 0, document - viewHeight);

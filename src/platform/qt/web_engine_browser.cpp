@@ -36,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 namespace qm {
@@ -101,6 +102,55 @@ DocumentKind KindNamed(const QString& name) {
 
 QString HtmlEscaped(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped();
+}
+
+// `text` as a JavaScript string literal (JSON's form).
+void AppendStringLiteral(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+        } else if (byte == 0xE2 && text.substr(at + 1, 1) == "\x80" && at + 2 < text.size() &&
+                   (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')) {
+            // The line and paragraph separators end a line in older JavaScript.
+            out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            at += 2;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    out += '"';
+}
+
+// The script that hands the text walk the widths `known` (text_layout.js reads them).
+std::string KnownWidthsScript(const KnownWordWidths& known) {
+    std::string script = "window.qmKnownWidths = {";
+    for (const auto& [font, words] : known) {
+        if (script.back() != '{') {
+            script += ',';
+        }
+        AppendStringLiteral(script, font);
+        script += ":[";
+        for (const auto& [word, width] : words) {
+            if (script.back() != '[') {
+                script += ',';
+            }
+            AppendStringLiteral(script, word);
+            char digits[32];
+            const auto written = std::to_chars(digits, digits + sizeof digits, width);
+            script += ',';
+            script.append(digits, written.ptr);
+        }
+        script += ']';
+    }
+    return script + "}";
 }
 
 } // namespace
@@ -629,7 +679,11 @@ std::vector<int> WebEngineBrowser::AnchorTops(const std::vector<std::string>& fr
     return rows;
 }
 
-std::string WebEngineBrowser::TextLayout() {
+std::string WebEngineBrowser::TextLayout(const KnownWordWidths& known) {
+    if (navigated_) {
+        // The widths come in a script of their own, as the walk's own text stays the same from call to call.
+        page()->runJavaScript(QString::fromUtf8(KnownWidthsScript(known)), QWebEngineScript::ApplicationWorld);
+    }
     return EvaluateScript(PageScript::Call("text_layout", {})).toString().toStdString();
 }
 

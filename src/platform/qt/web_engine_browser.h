@@ -95,7 +95,7 @@ public:
     void SetViewWidth(int width) override;
     DocumentLayout LayOut(int width, int height) override;
     std::vector<int> AnchorTops(const std::vector<std::string>& fragments) override;
-    std::string TextLayout() override;
+    std::string TextLayout(const KnownWordWidths& known) override;
     ScrollPosition ScrollTo(int x, int y) override;
     ViewImage CaptureView(int top) override;
     void BeginCapture(int documentHeight) override;

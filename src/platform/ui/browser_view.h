@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -83,6 +85,10 @@ struct ViewImage {
     const std::uint8_t* Row(int y) const { return pixels + stride * static_cast<std::size_t>(y); }
 };
 
+// Words' widths in pixels as a page measured them, by font (a CSS font shorthand, as the page names it): for
+// each font its words and their widths.
+using KnownWordWidths = std::map<std::string, std::vector<std::pair<std::string, double>>>;
+
 // The page view as the reading view and the conversion commands use it. Every call runs on the user-interface
 // thread. Calls that read or change the page wait for the browser's answer while the thread goes on handling
 // events, so handlers of other events (clicks, other notifications) may run during such a call. A call that
@@ -152,8 +158,11 @@ public:
     virtual std::vector<int> AnchorTops(const std::vector<std::string>& fragments) = 0;
 
     // Where the shown document's words, links and anchors are as it is laid out now, in document pixels: lines
-    // as ParsePageText reads them (links with their addresses as the engine resolved them).
-    virtual std::string TextLayout() = 0;
+    // as ParsePageText reads them (links with their addresses as the engine resolved them), and the widths of
+    // the words that the page measured to place them, as WordWidths::Learn reads them. `known` gives widths
+    // measured in earlier documents, which the page takes instead of measuring again where its fonts are the
+    // same.
+    virtual std::string TextLayout(const KnownWordWidths& known) = 0;
 
     // Scrolls the document so that its point (x, y) comes to the view's top-left corner, as far as the
     // document allows, and returns the position reached.

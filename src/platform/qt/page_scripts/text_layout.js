@@ -3,6 +3,10 @@
 //   W x y width height vertical word   (a word or, where a word breaks across lines, each line's part of it)
 //   L x y width height href            (each box of a link, its address as the engine resolved it)
 //   A y id                             (where an element with an id, or a named anchor, begins)
+//   M font width word                  (a word's width as the page's canvas measured it in a font)
+// Widths that earlier pages of the book measured may be given in `window.qmKnownWidths` (font: [word, width,
+// word, width...]) so that they are not measured again; they are taken only where the font measures a probe
+// sentence as it did then, for the same family name may be another font in another document.
 // Words are runs of non-space characters in the page's logical order; a run without spaces that wraps (as CJK
 // text does) is cut where its lines are cut. Text nobody sees (scripts, styles, hidden elements) is left out.
 (function () {
@@ -114,14 +118,21 @@
     // for, the widths come from a canvas in the page's own fonts. A line whose words do not stand where the
     // widths say is walked word by word, and the next line is placed from where its first word was found.
     var canvas = d.createElementNS('http://www.w3.org/1999/xhtml', 'canvas').getContext('2d');
-    var fonts = new Map(), canvasFont = '';
-    // A font's widths, measured once each, and how many lines its widths placed or failed to place: a font the
-    // canvas does not draw as the page does (a family the page resolves otherwise) is soon measured no more.
+    var fonts = new Map(), canvasFont = '', known = window.qmKnownWidths || {}, probe = 'Sphinx of black quartz.';
+    // A font's widths, measured once each or given by earlier pages (when the font measures the probe as it did
+    // there), and how many lines its widths placed or failed to place: a font the canvas does not draw as the
+    // page does (a family the page resolves otherwise) is soon measured no more. Each width measured is reported.
     function fontOf(name) {
         var font = fonts.get(name);
         if (!font) {
-            font = {name: name, widths: new Map(), placed: 0, failed: 0};
+            font = {name: name, widths: new Map(), placed: 0, failed: 0, told: !/[\t\n\r]/.test(name)};
             fonts.set(name, font);
+            var given = known.hasOwnProperty(name) ? known[name] : [], at = given.indexOf(probe);
+            if (widthIn(font, probe) === given[at + 1] && at >= 0) {
+                for (var k = 0; k + 1 < given.length; k += 2) {
+                    font.widths.set(given[k], given[k + 1]);
+                }
+            }
         }
         return font;
     }
@@ -134,6 +145,9 @@
             }
             width = canvas.measureText(text).width;
             font.widths.set(text, width);
+            if (font.told) {
+                out.push('M\t' + font.name + '\t' + width + '\t' + text);
+            }
         }
         return width;
     }
