@@ -35,21 +35,32 @@ void WordWidths::Learn(std::string_view layoutLines) {
         if (error != std::errc() || stop != width.data() + width.size() || !std::isfinite(value) || value < 0) {
             continue;
         }
-        FontWidths& font = fonts_[std::string(line.substr(0, fontEnd))];
         const std::string_view word = line.substr(widthEnd + 1);
+        const std::string name(line.substr(0, fontEnd));
+        auto font = fonts_.find(name);
+        if (font == fonts_.end()) {
+            if (kept_ >= most_) {
+                continue;
+            }
+            font = fonts_.emplace(name, FontWidths{}).first;
+        }
         if (word.find(' ') == std::string_view::npos) {
-            font.words[std::string(word)] = value;
+            if (const auto known = font->second.words.find(word); known != font->second.words.end()) {
+                known->second = value;
+            } else if (kept_ < most_) {
+                font->second.words.emplace(word, value);
+                ++kept_;
+            }
             continue;
         }
-        bool known = false;
-        for (auto& [probe, probeWidth] : font.probes) {
-            if (probe == word) {
-                probeWidth = value;
-                known = true;
-            }
-        }
-        if (!known) {
-            font.probes.emplace_back(word, value);
+        auto& probes = font->second.probes;
+        const auto probe =
+            std::find_if(probes.begin(), probes.end(), [word](const auto& p) { return p.first == word; });
+        if (probe != probes.end()) {
+            probe->second = value;
+        } else if (kept_ < most_) {
+            probes.emplace_back(word, value);
+            ++kept_;
         }
     }
 }

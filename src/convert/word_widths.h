@@ -15,8 +15,11 @@ namespace qm {
 // others (shaping a word the first time is most of what placing a page's words costs).
 class WordWidths {
 public:
+    // Keeps at most `most` widths: a book of endless distinct words holds no more memory than that.
+    explicit WordWidths(std::size_t most = 1'000'000) : most_(most) {}
+
     // Keeps the widths that a page's text walk reported, its lines "M font width word" (the other lines are
-    // left alone).
+    // left alone); a width measured again replaces the one kept.
     void Learn(std::string_view layoutLines);
 
     // The widths known for the words of a chapter's `markup` (its runs of characters between white space and
@@ -37,6 +40,8 @@ private:
         std::vector<std::pair<std::string, double>> probes;
     };
     std::unordered_map<std::string, FontWidths> fonts_;
+    std::size_t most_;
+    std::size_t kept_ = 0;
 };
 
 } // namespace qm

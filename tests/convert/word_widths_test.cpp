@@ -45,5 +45,13 @@ TEST(WordWidths, GivesEachFontsWidthsOfTheTextsWordsAndItsProbe) {
     EXPECT_TRUE(none.at("italic 400 16px \"Stix Two\", serif").empty());
 }
 
+TEST(WordWidths, KeepsNoMoreThanItsMostButStillRenewsWhatItKeeps) {
+    WordWidths widths(2);
+    widths.Learn("M\tf\t1\tone\nM\tf\t2\ttwo\nM\tf\t3\tthree\nM\tg\t4\tfour\nM\tf\t5\tone");
+    const KnownWordWidths known = widths.KnownFor("one two three four");
+    ASSERT_EQ(known.size(), 1U);
+    EXPECT_EQ(Sorted(known.at("f")), (std::vector<std::pair<std::string, double>>{{"one", 5}, {"two", 2}}));
+}
+
 } // namespace
 } // namespace qm
