@@ -228,7 +228,10 @@ private slots:
                   "<p style='writing-mode:vertical-rl;height:120px'>"
                   "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。</p><p dir='rtl'>"
                   "هذا نص عربي طويل يمتد على عدة أسطر في الفقرة لكي نختبر وضع الكلمات من اليمين إلى اليسار في كل سطر "
-                  "من أسطر الصفحة.</p></body></html>"));
+                  "من أسطر الصفحة.</p><p dir='rtl' style='text-align:start'>وفي عام 2020 نشرت منظمة الصحة العالمية "
+                  "(World Health Organization) تقريرا عن مرض COVID-19 في أكثر من 190 دولة حول العالم كله.</p>"
+                  "<p style='text-align:start'>A line of the sailors' songs, שיר הים הגדול, was sung in Hebrew on "
+                  "the deck by the whole crew of the ship that night.</p></body></html>"));
         // Laid out as a conversion lays a page out: 300 pixels wide, without scroll bars.
         browser_->LayOut(300, 600);
         // Every word's boxes, asked of the engine word by word, and the characters on each: a word's boxes on one

@@ -185,39 +185,37 @@
         }
         return setting.measured;
     }
-    // Whether the canvas measures the text as the page sets it: all of it in the paragraph's direction, in
-    // scripts of separate letters or of Arabic and Hebrew.
+    // Words the canvas measures as the page sets them, in the element's direction: of scripts of separate letters
+    // left to right; of Hebrew and Arabic letters and punctuation right to left. Other words (and words with
+    // digits drawn in numerals the canvas does not draw) have no width here: their lines go word by word, as
+    // text of the other direction inside a line may be reordered.
     var notSeparateLetters = /[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/;
-    function measurable(setting, text) {
-        var separate = !notSeparateLetters.test(text);
-        return (separate || rightToLeft(text)) && measuredStyle(setting) &&
-            (setting.direction === 'ltr' ? separate : setting.direction === 'rtl' && !separate);
-    }
-    // Text of a right-to-left paragraph whose words all run right to left: Hebrew and Arabic letters and
-    // punctuation, nothing set left to right inside it (Latin letters, digits of any script).
     var notRightToLeft = new RegExp('[^\\t\\n\\r \\u0590-\\u065f\\u066a-\\u06ef\\u06fa-\\u08ff\\ufb1d-\\ufdff' +
                                     '\\ufe70-\\ufefc.,:;!?\'"()\\[\\]\\xab\\xbb\\u2010-\\u2027\\u2030-\\u205e]');
-    function rightToLeft(text) {
-        return /[\u0590-\u08ff]/.test(text) && !notRightToLeft.test(text);
-    }
-    // A word's width as the page sets it, or NaN where the canvas does not draw its digits as the page does: a
-    // line with such a word goes word by word.
     function widthOf(setting, font, token) {
-        return setting.digitsMeasured || !/[0-9]/.test(token.text) ? widthIn(font, token.text) : NaN;
+        var text = token.text;
+        var foreign = setting.direction === 'rtl' ? notRightToLeft.test(text) :
+            notSeparateLetters.test(text) || (!setting.digitsMeasured && /[0-9]/.test(text));
+        return foreign ? NaN : widthIn(font, text);
     }
     // Places the node's words by their widths line by line. Answers how many words were placed: the rest, when
     // the font's widths have too often disagreed with the page, go word by word.
     function measuredWords(node, setting, tokens) {
         var text = node.data;
-        if (tokens.length < 3 || !measurable(setting, text)) {
+        // Text without letters of those scripts (Devanagari, CJK...) is not asked for its style's details.
+        if (tokens.length < 3 || !/[A-Za-z\u00c0-\u08ff]/.test(text) || !measuredStyle(setting) ||
+            (setting.direction !== 'ltr' && setting.direction !== 'rtl')) {
             return 0;
         }
         var font = fontOf(setting.font);
         if (font.failed >= 3 && font.failed * 4 > font.placed) {
             return 0;
         }
-        var space = widthIn(font, ' ');
         var sizes = tokens.map(function (token) { return widthOf(setting, font, token); });
+        if (sizes.filter(isFinite).length < 3) {
+            return 0;
+        }
+        var space = widthIn(font, ' ');
         var lines = visibleRects(node, 0, text.length);
         // A line's first word stands at the line's starting edge, unless a space or the end of a word broken at
         // a hyphen or dash comes before it: then its own box says where it starts (`first`). Right to left,
