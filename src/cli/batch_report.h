@@ -31,9 +31,6 @@ struct BookOutcome {
     std::string error;
 };
 
-// `text` as a JSON string, quotes included. Bytes that are not UTF-8 (a file name can hold any) become U+FFFD.
-std::string JsonString(const std::string& text);
-
 // The report line of `outcome`: one JSON object and a line feed.
 std::string ReportLine(const BookOutcome& outcome);
 

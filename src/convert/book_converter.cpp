@@ -4,6 +4,7 @@
 #include "book/working_folders.h"
 #include "convert/chapter_section.h"
 #include "convert/conversion_output.h"
+#include "convert/linked_anchors.h"
 #include "convert/output_check.h"
 #include "convert/output_names.h"
 #include "convert/page_capture.h"
@@ -21,8 +22,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -399,8 +398,7 @@ void BookConverter::SaveTextLayer(const std::string& pageFile, const std::string
     KnownWordWidths known;
     if (!wordWidths_.Empty()) {
         if (chapterMarkup_.first != bookFile) {
-            std::ifstream in(ChapterSource(c_.state, bookFile), std::ios::binary);
-            chapterMarkup_ = {bookFile, std::string(std::istreambuf_iterator<char>(in), {})};
+            chapterMarkup_ = {bookFile, ReadMarkup(ChapterSource(c_.state, bookFile))};
         }
         known = wordWidths_.KnownFor(chapterMarkup_.second);
     }

@@ -17,11 +17,12 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Chapters of real books stay far below this; the links of a larger file (a hostile book's inflated chapter)
-// are not looked for, which costs them only their place: they lead to their file's first page.
+// Chapters of real books stay far below this; a larger file (a hostile book's inflated chapter) is not read:
+// its links are not looked for, which costs them only their place (they lead to their file's first page).
 constexpr std::uintmax_t kMaxScannedBytes = 64ull << 20;
 
-// The chapter's markup; empty for anything but a regular file within the limit.
+} // namespace
+
 std::string ReadMarkup(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxScannedBytes || ec) {
@@ -30,8 +31,6 @@ std::string ReadMarkup(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-} // namespace
 
 std::vector<std::string> HrefValues(std::string_view markup) {
     std::vector<std::string> values;

@@ -20,6 +20,10 @@ namespace qm {
 // its links; something that only looks like one adds an anchor that no element has, which leads nowhere.
 std::map<std::string, std::set<std::string>> LinkedAnchors(const ReaderState& state, const TableOfContents& toc);
 
+// The markup of the chapter file `path`; empty for anything but a regular file of at most 64 MB (a hostile
+// book's inflated chapter is not read).
+std::string ReadMarkup(const std::string& path);
+
 // The values of the href attributes (also xlink:href) of `markup`, in order, as written.
 std::vector<std::string> HrefValues(std::string_view markup);
 

@@ -3,6 +3,7 @@
 #include "cli/batch_report.h"
 #include "cli/book_list.h"
 #include "cli/book_request.h"
+#include "diagnostics/json_string.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "platform/qt/web_engine_browser.h"
 
 #include "diagnostics/duration_text.h"
+#include "diagnostics/json_string.h"
 #include "platform/linux/network_lock.h"
 #include "platform/qt/book_confinement.h"
 #include "platform/qt/book_page.h"
@@ -36,7 +37,6 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <string_view>
 #include <tuple>
 
 namespace qm {
@@ -104,31 +104,6 @@ QString HtmlEscaped(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped();
 }
 
-// `text` as a JavaScript string literal (JSON's form).
-void AppendStringLiteral(std::string& out, std::string_view text) {
-    out += '"';
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte < 0x20) {
-            static constexpr char kDigits[] = "0123456789abcdef";
-            out += "\\u00";
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 0xF];
-        } else if (byte == 0xE2 && text.substr(at + 1, 1) == "\x80" && at + 2 < text.size() &&
-                   (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')) {
-            // The line and paragraph separators end a line in older JavaScript.
-            out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            at += 2;
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    out += '"';
-}
-
 // The script that hands the text walk the widths `known` (text_layout.js reads them).
 std::string KnownWidthsScript(const KnownWordWidths& known) {
     std::string script = "window.qmKnownWidths = {";
@@ -136,13 +111,13 @@ std::string KnownWidthsScript(const KnownWordWidths& known) {
         if (script.back() != '{') {
             script += ',';
         }
-        AppendStringLiteral(script, font);
+        script += JsonString(font);
         script += ":[";
         for (const auto& [word, width] : words) {
             if (script.back() != '[') {
                 script += ',';
             }
-            AppendStringLiteral(script, word);
+            script += JsonString(word);
             char digits[32];
             const auto written = std::to_chars(digits, digits + sizeof digits, width);
             script += ',';
