@@ -352,28 +352,19 @@ void BookConverter::CaptureChapter(std::int32_t row, const std::string& fileName
             // The working folder may hold the text of an earlier conversion's page of this row.
             std::error_code ec;
             std::filesystem::remove(PageTextFileName(fileName), ec);
+            if (layout.kind != DocumentKind::Bitmap) {
+                SaveTextLayer(fileName, link.file, area);
+            }
         }
         laidOut.reset();
-        {
-            log::Step captured(log::Area::Convert, "row " + std::to_string(row) + " captured");
-            pending.emplace(CaptureViewToJPEG(c_.browser, c_.dialogs, *encoder_, fileName, area, options.quality));
-        }
+        log::Step captured(log::Area::Convert, "row " + std::to_string(row) + " captured");
+        pending.emplace(CaptureViewToJPEG(c_.browser, c_.dialogs, *encoder_, fileName, area, options.quality));
         capture.stalled = pending->Stalled();
-        // The page's words are read while its rows are encoded: the layout is the one captured, as the capture
-        // moves nothing on the page.
-        if (bookFiles_ && layout.kind != DocumentKind::Bitmap && pending->Captured()) {
-            SaveTextLayer(fileName, link.file, area);
-        }
     } catch (const PageNotAnswering& error) {
         capture.failure = error.what();
         capture.stalled = true;
     } catch (const std::exception& error) {
         capture.failure = error.what();
-    }
-    if (pending && !capture.failure.empty()) {
-        // The page's text could not be read: its picture goes too, for the row to be reported as not done.
-        pending->Abandon();
-        pending.reset();
     }
     if (capture.stalled) {
         log::Write(log::Area::Convert, "row " + std::to_string(row) + " stalled: the page is renewed");

@@ -215,14 +215,6 @@ CaptureResult PendingCapture::Finish() {
     return ended_;
 }
 
-void PendingCapture::Abandon() {
-    for (const std::string& file : Finish().files) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-    }
-    ended_.files.clear();
-}
-
 PendingCapture CaptureViewToJPEG(BrowserView& browser, Dialogs& dialogs, PageEncoder& encoder,
                                  const std::string& fileName, const PageArea& area, int quality) {
     CaptureResult ended;

@@ -61,10 +61,6 @@ public:
     bool Done() const;
     // The page stopped answering during the capture: the view needs renewing now, not once encoded.
     bool Stalled() const { return ended_.stalled; }
-    // The view was captured: its rows are being encoded (which may still fail).
-    bool Captured() const { return ended_.failure.empty() && !ended_.declined; }
-    // Gives the capture up: waits for its rows to be encoded and removes its files.
-    void Abandon();
     // Waits until the capture's rows are encoded and tells how it ended.
     CaptureResult Finish();
 

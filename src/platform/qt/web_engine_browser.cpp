@@ -38,7 +38,6 @@
 #include <memory>
 #include <stdexcept>
 #include <tuple>
-#include <utility>
 
 namespace qm {
 
@@ -660,14 +659,7 @@ std::string WebEngineBrowser::TextLayout(const KnownWordWidths& known) {
         // The widths come in a script of their own, as the walk's own text stays the same from call to call.
         page()->runJavaScript(QString::fromUtf8(KnownWidthsScript(known)), QWebEngineScript::ApplicationWorld);
     }
-    // A capture's marks stay until the walk has ended: the page's scroll bars would come back with them and move
-    // its words.
-    const bool marks = std::exchange(captureMarks_, false);
-    const QVariant lines = EvaluateScript(PageScript::Call("text_layout", {}));
-    if (marks) {
-        EndCapture();
-    }
-    return lines.toString().toStdString();
+    return EvaluateScript(PageScript::Call("text_layout", {})).toString().toStdString();
 }
 
 ScrollPosition WebEngineBrowser::ScrollTo(int x, int y) {
