@@ -3,6 +3,7 @@
 #include "convert/chapter_section.h"
 #include "convert/conversion_report.h"
 #include "convert/jpeg_file_writer.h"
+#include "convert/output_names.h"
 #include "jpeg2pdf2/jpeg2pdf2.h"
 #include "support/fake_page_view.h"
 #include "support/jpeg_decode.h"
@@ -263,6 +264,26 @@ TEST(PdfConversion, AChapterThatCannotBeShownCostsOnlyItself) {
 
 // The chosen name was free when it was chosen: a file that appears there while the book converts (another
 // program, another conversion to the same name) is never replaced unasked.
+TEST(PdfConversion, ASearchablePageWhoseTextCannotBeReadIsNotKeptWithoutIt) {
+    std::vector<Chapter> book = kBook;
+    book[0].page.textLayout = "W\t10\t20\t30\t12\t0\tCall";
+    book[2].page.textHangs = true;
+    Conversion c(book);
+    c.converter.options.searchable = true;
+    c.dialogs.saveAnswers = {c.Out("Tale.pdf")};
+
+    const ConversionResult result = c.converter.Convert(ConversionKind::Pdf);
+
+    ASSERT_EQ(result.missing.size(), 1u);
+    EXPECT_EQ(result.missing[0].row, 3);
+    EXPECT_EQ(result.missing[0].reason, "The page did not answer within 10 seconds");
+    EXPECT_EQ(c.view.renewals, 1);
+    // No picture of it without its words; the chapters around it keep both.
+    EXPECT_FALSE(fs::exists(c.PageFile(3)));
+    EXPECT_EQ(result.written, (std::vector<std::string>{c.PageFile(1), c.PageFile(4)}));
+    EXPECT_NE(test::ReadFile(PageTextFileName(c.PageFile(1))).find("Call"), std::string::npos);
+}
+
 TEST(PdfConversion, AFileThatAppearsMeanwhileIsKeptUnlessTheUserSaysSo) {
     for (const ReplaceAnswer answer : {ReplaceAnswer::No, ReplaceAnswer::Yes}) {
         Conversion c(kBook);

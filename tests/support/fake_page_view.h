@@ -39,6 +39,8 @@ public:
         bool loads = true;
         std::string failure;
         bool hangs = false;
+        // The page stops answering once its words are asked for.
+        bool textHangs = false;
         // Loaded as XML, the engine would find it not well-formed.
         bool xmlError = false;
         // The size a fixed-layout page declares in its viewport meta.
@@ -152,7 +154,12 @@ public:
         }
         return tops;
     }
-    std::string TextLayout(const KnownWordWidths&) override { return Shown().textLayout; }
+    std::string TextLayout(const KnownWordWidths&) override {
+        if (Shown().textHangs) {
+            throw PageNotAnswering("The page did not answer within 10 seconds");
+        }
+        return Shown().textLayout;
+    }
     ScrollPosition ScrollTo(int, int y) override {
         const int document = std::max({Shown().height, capturing ? captureExtent : 0, viewHeight});
         scrollY = std::clamp(y, 0, document - viewHeight);
