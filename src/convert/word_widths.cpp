@@ -36,13 +36,13 @@ void WordWidths::Learn(std::string_view layoutLines) {
             continue;
         }
         const std::string_view word = line.substr(widthEnd + 1);
-        const std::string name(line.substr(0, fontEnd));
+        const std::string_view name = line.substr(0, fontEnd);
         auto font = fonts_.find(name);
         if (font == fonts_.end()) {
             if (kept_ >= most_) {
                 continue;
             }
-            font = fonts_.emplace(name, FontWidths{}).first;
+            font = fonts_.emplace(std::string(name), FontWidths{}).first;
         }
         if (word.find(' ') == std::string_view::npos) {
             if (const auto known = font->second.words.find(word); known != font->second.words.end()) {

@@ -39,7 +39,7 @@ private:
         std::unordered_map<std::string, double, TextHash, std::equal_to<>> words;
         std::vector<std::pair<std::string, double>> probes;
     };
-    std::unordered_map<std::string, FontWidths> fonts_;
+    std::unordered_map<std::string, FontWidths, TextHash, std::equal_to<>> fonts_;
     std::size_t most_;
     std::size_t kept_ = 0;
 };

@@ -262,8 +262,6 @@ TEST(PdfConversion, AChapterThatCannotBeShownCostsOnlyItself) {
     EXPECT_EQ(test::CountPdfPages(c.Out("Tale.incomplete.pdf")), 1);
 }
 
-// The chosen name was free when it was chosen: a file that appears there while the book converts (another
-// program, another conversion to the same name) is never replaced unasked.
 TEST(PdfConversion, ASearchablePageWhoseTextCannotBeReadIsNotKeptWithoutIt) {
     std::vector<Chapter> book = kBook;
     book[0].page.textLayout = "W\t10\t20\t30\t12\t0\tCall";
@@ -284,6 +282,8 @@ TEST(PdfConversion, ASearchablePageWhoseTextCannotBeReadIsNotKeptWithoutIt) {
     EXPECT_NE(test::ReadFile(PageTextFileName(c.PageFile(1))).find("Call"), std::string::npos);
 }
 
+// The chosen name was free when it was chosen: a file that appears there while the book converts (another
+// program, another conversion to the same name) is never replaced unasked.
 TEST(PdfConversion, AFileThatAppearsMeanwhileIsKeptUnlessTheUserSaysSo) {
     for (const ReplaceAnswer answer : {ReplaceAnswer::No, ReplaceAnswer::Yes}) {
         Conversion c(kBook);

@@ -155,9 +155,7 @@ public:
         return tops;
     }
     std::string TextLayout(const KnownWordWidths&) override {
-        if (Shown().textHangs) {
-            throw PageNotAnswering("The page did not answer within 10 seconds");
-        }
+        ThrowIfHung(Shown().textHangs);
         return Shown().textLayout;
     }
     ScrollPosition ScrollTo(int, int y) override {
@@ -231,8 +229,9 @@ public:
     std::function<void(const std::string& path, const Paper& paper)> onPrint;
 
 private:
-    void ThrowIfHung() const {
-        if (Shown().hangs) {
+    void ThrowIfHung() const { ThrowIfHung(Shown().hangs); }
+    static void ThrowIfHung(bool hung) {
+        if (hung) {
             throw PageNotAnswering("The page did not answer within 10 seconds");
         }
     }
