@@ -8,10 +8,12 @@
 #include "cli/private_folders.h"
 #include "cli/progress_line.h"
 #include "cli/render_process.h"
+#include "cli/words_handover.h"
 #include "convert/conversion_lines.h"
 #include "convert/conversion_output.h"
 #include "convert/output_check.h"
 #include "convert/output_names.h"
+#include "view/chapter_display.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -61,16 +63,37 @@ std::vector<std::vector<std::int32_t>> Shares(const TableOfContents& toc, Conver
     return shares;
 }
 
+// The words of a searchable conversion's rows that another share than the capturing one reads.
+std::vector<WordsHandover> WordsHandovers(const ConvertOptions& options, const OpenedBook& opened,
+                                          const std::vector<std::vector<std::int32_t>>& shares) {
+    if (!options.searchable || options.kind != ConversionKind::Pdf) {
+        return {};
+    }
+    return PlanWordsHandovers(shares, [&opened](std::int32_t row) -> std::uint64_t {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(ChapterSource(opened.state, opened.toc.Row(row).link.file), ec);
+        return ec ? 0 : size;
+    });
+}
+
 // Runs the shares of one book side by side and gathers what they did into `result`.
 void RunShares(const ConvertOptions& options, const std::string& program, const std::string& book,
                const OpenedBook& opened, const std::vector<std::vector<std::int32_t>>& shares,
                const std::string& pageFolder, ConversionResult& result) {
+    const std::vector<WordsHandover> handovers = WordsHandovers(options, opened, shares);
     std::vector<std::unique_ptr<RenderProcess>> processes;
-    for (const std::vector<std::int32_t>& rows : shares) {
+    for (std::size_t n = 0; n < shares.size(); ++n) {
         ConvertOptions share = options;
-        share.rows = rows;
+        share.rows = shares[n];
         share.quiet = true;
         share.pageFolder = pageFolder;
+        for (const WordsHandover& handover : handovers) {
+            if (handover.capturedBy == n) {
+                share.wordsElsewhere.push_back(handover.row);
+            } else if (handover.readBy == n) {
+                share.wordsOnly.push_back(handover.row);
+            }
+        }
         processes.push_back(std::make_unique<RenderProcess>(program, ConvertArguments(share, book, result.output)));
     }
     // The shares tell of each chapter they start: each row, or each file of a text PDF.
@@ -116,10 +139,7 @@ void RunShares(const ConvertOptions& options, const std::string& program, const 
             result.error = "a conversion process ended with status " + std::to_string(status);
         }
     }
-    std::sort(result.missing.begin(), result.missing.end(),
-              [](const MissingChapter& a, const MissingChapter& b) { return a.row < b.row; });
-    std::sort(result.written.begin(), result.written.end(),
-              [](const std::string& a, const std::string& b) { return PageFileOrder(a) < PageFileOrder(b); });
+    GatherShares(result);
 }
 
 // The document of a shared conversion, from the pages its shares wrote (as one process makes it).
@@ -184,7 +204,8 @@ int ConvertShared(const ConvertOptions& options, const std::string& program, int
 
 int RunConvert(const std::vector<std::string>& args) {
     const std::optional<ConvertOptions> options = ParseConvertOptions(args);
-    if (!options || !options->rows.empty() || !options->pageFolder.empty()) {
+    if (!options || !options->rows.empty() || !options->pageFolder.empty() || !options->wordsElsewhere.empty() ||
+        !options->wordsOnly.empty()) {
         std::cerr << kConvertUsage;
         return kUsageError;
     }

@@ -127,9 +127,12 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             }
         } else if (word == "--skip-existing") {
             options.skipExisting = true;
-        } else if (word == "--rows") {
-            if (i + 1 >= args.size() || !ReadRows(args[++i], options.rows)) {
-                std::cerr << "quillmark-cli convert: --rows takes row numbers separated by commas\n";
+        } else if (word == "--rows" || word == "--words-elsewhere" || word == "--words-only") {
+            std::vector<std::int32_t>& rows = word == "--rows"              ? options.rows
+                                              : word == "--words-elsewhere" ? options.wordsElsewhere
+                                                                            : options.wordsOnly;
+            if (i + 1 >= args.size() || !ReadRows(args[++i], rows)) {
+                std::cerr << "quillmark-cli convert: " << word << " takes row numbers separated by commas\n";
                 return std::nullopt;
             }
         } else if (word == "--pages") {
@@ -147,11 +150,11 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
                 return std::nullopt;
             }
         } else if (word == "--scale") {
-            const std::string text = i + 1 < args.size() ? args[++i] : "";
-            const auto parsed = std::from_chars(text.data(), text.data() + text.size(), options.scale);
-            if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !(options.scale >= 1) ||
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            const auto parsed = std::from_chars(value.data(), value.data() + value.size(), options.scale);
+            if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || !(options.scale >= 1) ||
                 options.scale > 4) {
-                std::cerr << "quillmark-cli convert: --scale takes a number from 1 to 4, not \"" << text << "\"\n";
+                std::cerr << "quillmark-cli convert: --scale takes a number from 1 to 4, not \"" << value << "\"\n";
                 return std::nullopt;
             }
         } else if (word == "--quality") {
@@ -250,12 +253,17 @@ std::vector<std::string> ConvertArguments(const ConvertOptions& options, const s
     if (options.kind == ConversionKind::TextPdf) {
         words.insert(words.end(), {"--text", "--paper", PaperName(options.paper)});
     }
-    if (!options.rows.empty()) {
-        std::string rows;
-        for (const std::int32_t row : options.rows) {
-            rows += (rows.empty() ? "" : ",") + std::to_string(row);
+    for (const auto& [option, rows] :
+         {std::pair<const char*, const std::vector<std::int32_t>*>{"--rows", &options.rows},
+          {"--words-elsewhere", &options.wordsElsewhere},
+          {"--words-only", &options.wordsOnly}}) {
+        if (!rows->empty()) {
+            std::string list;
+            for (const std::int32_t row : *rows) {
+                list += (list.empty() ? "" : ",") + std::to_string(row);
+            }
+            words.insert(words.end(), {option, list});
         }
-        words.insert(words.end(), {"--rows", rows});
     }
     if (!options.pageFolder.empty()) {
         words.insert(words.end(), {"--pages", options.pageFolder});

@@ -52,6 +52,10 @@ struct ConvertOptions {
     // page files into `pageFolder`, and what happened as lines on stdout.
     std::vector<std::int32_t> rows;
     std::string pageFolder;
+    // Of a searchable share: rows whose words another share reads, and rows of other shares whose words this
+    // one reads after its own rows (for the rendering program only).
+    std::vector<std::int32_t> wordsElsewhere;
+    std::vector<std::int32_t> wordsOnly;
     // Also tell the files written and the chapters missing on stdout, as a share does (for the rendering
     // program only).
     bool tell = false;

@@ -259,34 +259,47 @@ void BookConverter::CaptureChapters(ConversionResult& result) {
             onChapter({row, number, count, c_.toc.Row(row).title});
         }
         log::Step step(log::Area::Convert, "row " + std::to_string(row) + " done");
-        // The chapter is measured in the viewport a reader sees: given that size before it loads, it is laid
-        // out and drawn at it once, not first at the size of the last capture.
-        c_.browser.SetViewWidth(pageWidth_);
-        c_.browser.SetViewHeight(viewportHeight_);
-        c_.chapters.ShowRow(row);
-        // The view ends a load that takes too long itself; this wait only guards against a view that does not.
-        const bool loaded = c_.pump.WaitUntil([this] { return c_.state.flag_complete == 1 || cancelled_; },
-                                              options.chapterTimeout + std::chrono::seconds(1));
-        ThrowIfCancelled();
-        if (!loaded) {
-            // Whatever holds the page up stays with the page left behind.
-            c_.browser.Renew();
-            Skip(result, row, "did not finish loading within " + SecondsText(options.chapterTimeout));
-        } else {
-            c_.chapters.TakeCompletion();
-            if (!c_.chapters.LoadFailure().empty()) {
-                Skip(result, row, "could not be shown: " + c_.chapters.LoadFailure());
-            } else if (!c_.state.flag_null) {
-                CaptureChapter(row, PageFileName(PageFolder(), row), result);
-            }
-        }
+        const bool wordsElsewhere = std::find(options.wordsElsewhere.begin(), options.wordsElsewhere.end(), row) !=
+                                    options.wordsElsewhere.end();
+        ShowAndCapture(row, wordsElsewhere ? RowPart::Pictures : RowPart::PicturesAndWords, result);
         SettleCaptures(result, false);
         Advance();
+    }
+    for (const std::int32_t row : options.wordsOnly) {
+        ThrowIfCancelled();
+        log::Step step(log::Area::Convert, "words of row " + std::to_string(row) + " read");
+        ShowAndCapture(row, RowPart::Words, result);
+        SettleCaptures(result, false);
     }
     SettleCaptures(result, true);
 }
 
-void BookConverter::CaptureChapter(std::int32_t row, const std::string& fileName, ConversionResult& result) {
+void BookConverter::ShowAndCapture(std::int32_t row, RowPart part, ConversionResult& result) {
+    // The chapter is measured in the viewport a reader sees: given that size before it loads, it is laid out
+    // and drawn at it once, not first at the size of the last capture.
+    c_.browser.SetViewWidth(pageWidth_);
+    c_.browser.SetViewHeight(viewportHeight_);
+    c_.chapters.ShowRow(row);
+    // The view ends a load that takes too long itself; this wait only guards against a view that does not.
+    const bool loaded = c_.pump.WaitUntil([this] { return c_.state.flag_complete == 1 || cancelled_; },
+                                          options.chapterTimeout + std::chrono::seconds(1));
+    ThrowIfCancelled();
+    if (!loaded) {
+        // Whatever holds the page up stays with the page left behind.
+        c_.browser.Renew();
+        Skip(result, row, "did not finish loading within " + SecondsText(options.chapterTimeout));
+        return;
+    }
+    c_.chapters.TakeCompletion();
+    if (!c_.chapters.LoadFailure().empty()) {
+        Skip(result, row, "could not be shown: " + c_.chapters.LoadFailure());
+    } else if (!c_.state.flag_null) {
+        CaptureChapter(row, PageFileName(PageFolder(), row), part, result);
+    }
+}
+
+void BookConverter::CaptureChapter(std::int32_t row, const std::string& fileName, RowPart part,
+                                   ConversionResult& result) {
     if (SameFile(fileName, c_.bookPath())) {
         Skip(result, row, "its file \"" + fileName + "\" is the book itself");
         return;
@@ -348,7 +361,7 @@ void BookConverter::CaptureChapter(std::int32_t row, const std::string& fileName
                        "row " + std::to_string(row) + " laid out: rows " + std::to_string(area.top) + " to " +
                            std::to_string(area.top + area.rows) + ", " + std::to_string(area.width) + " wide");
         }
-        if (bookFiles_) {
+        if (bookFiles_ && part != RowPart::Pictures) {
             // The working folder may hold the text of an earlier conversion's page of this row.
             std::error_code ec;
             std::filesystem::remove(PageTextFileName(fileName), ec);
@@ -357,6 +370,9 @@ void BookConverter::CaptureChapter(std::int32_t row, const std::string& fileName
             }
         }
         laidOut.reset();
+        if (part == RowPart::Words) {
+            return;
+        }
         log::Step captured(log::Area::Convert, "row " + std::to_string(row) + " captured");
         pending.emplace(CaptureViewToJPEG(c_.browser, c_.dialogs, *encoder_, fileName, area, options.quality));
         capture.stalled = pending->Stalled();

@@ -67,6 +67,12 @@ struct ConversionOptions {
     // by row, without the document being made of them or the pages put in place.
     std::vector<std::int32_t> rows;
     std::string pageFolder;
+    // Of a searchable picture PDF shared among processes: rows captured here whose words another process reads
+    // (`wordsElsewhere`), and rows another process captures whose words this one reads once its own rows are
+    // done (`wordsOnly`), each laid out as its capture lays it out and its words left beside the page file that
+    // the capture writes. A row whose words cannot be read is named missing by the process that tried.
+    std::vector<std::int32_t> wordsElsewhere;
+    std::vector<std::int32_t> wordsOnly;
     // Pixels of a page picture to a CSS pixel: 1 draws every page alike on every machine, 2 twice as sharp (a PDF
     // page keeps its size in points).
     double scale = 1.0;
@@ -128,7 +134,10 @@ private:
     std::vector<std::int32_t> RowsToConvert() const;
     std::string PageFolder() const;
     void CaptureChapters(ConversionResult& result);
-    void CaptureChapter(std::int32_t row, const std::string& fileName, ConversionResult& result);
+    // What is made of a row here: its pictures and the words under them, or one of the two.
+    enum class RowPart { PicturesAndWords, Pictures, Words };
+    void ShowAndCapture(std::int32_t row, RowPart part, ConversionResult& result);
+    void CaptureChapter(std::int32_t row, const std::string& fileName, RowPart part, ConversionResult& result);
     void Record(std::int32_t row, const CaptureResult& capture, ConversionResult& result);
     // Leaves the words, links and anchors of `area` of the shown page beside its page file.
     void SaveTextLayer(const std::string& pageFile, const std::string& bookFile, const PageArea& area);

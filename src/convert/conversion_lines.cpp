@@ -1,5 +1,7 @@
 #include "convert/conversion_lines.h"
 
+#include "convert/output_names.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -62,6 +64,21 @@ std::optional<StartedChapter> ReadConversionLine(const std::string& line, const 
         result.error = rest;
     }
     return std::nullopt;
+}
+
+void GatherShares(ConversionResult& result) {
+    std::stable_sort(result.missing.begin(), result.missing.end(),
+                     [](const MissingChapter& a, const MissingChapter& b) { return a.row < b.row; });
+    result.missing.erase(std::unique(result.missing.begin(), result.missing.end(),
+                                     [](const MissingChapter& a, const MissingChapter& b) { return a.row == b.row; }),
+                         result.missing.end());
+    std::erase_if(result.written, [&result](const std::string& page) {
+        const std::int32_t row = PageFileOrder(page).first;
+        return std::any_of(result.missing.begin(), result.missing.end(),
+                           [row](const MissingChapter& chapter) { return chapter.row == row; });
+    });
+    std::sort(result.written.begin(), result.written.end(),
+              [](const std::string& a, const std::string& b) { return PageFileOrder(a) < PageFileOrder(b); });
 }
 
 } // namespace qm

@@ -36,4 +36,9 @@ struct StartedChapter {
 std::optional<StartedChapter> ReadConversionLine(const std::string& line, const TableOfContents& toc,
                                                  ConversionResult& result);
 
+// What the shares told, put together as one process has it: files in page order, missing chapters in row order
+// and each named once, and no page of a missing chapter (one share may capture a row whose words another could
+// not read).
+void GatherShares(ConversionResult& result);
+
 } // namespace qm

@@ -142,6 +142,8 @@ public:
         converter.options.chapterTimeout = std::chrono::seconds(options.timeoutSeconds);
         converter.options.responseLimit = std::chrono::seconds(options.timeoutSeconds);
         converter.options.rows = options.rows;
+        converter.options.wordsElsewhere = options.wordsElsewhere;
+        converter.options.wordsOnly = options.wordsOnly;
         converter.options.replace = share || options.replace;
         converter.options.pageFolder = options.pageFolder;
         std::optional<cli::ProgressLine> progress;

@@ -496,6 +496,33 @@ TEST_F(CliConvert, SearchablePdfHasEachWordWhereItWasDrawn) {
     }
 }
 
+// Shared among processes, a searchable conversion whose last chapter is long has its words read by the process
+// that is done first, while the other captures its pictures: the same document as one process makes.
+TEST_F(CliConvert, AnIdleProcessReadsTheWordsOfALongChapter) {
+    if (std::system("command -v pdftotext >/dev/null") != 0) {
+        GTEST_SKIP() << "needs pdftotext";
+    }
+    std::string paragraphs;
+    for (int n = 0; n < 700; ++n) {
+        paragraphs += "<p>Paragraph " + std::to_string(n) + " of the long chapter, word" + std::to_string(n) +
+                      " and its neighbours stand here.</p>";
+    }
+    const std::string book = (dir_ / "long.epub").string();
+    WriteZipFile(book, FixtureEpub({{"one.xhtml", FixturePage("<p>Alpha</p>"), "One"},
+                                    {"two.xhtml", FixturePage("<p>Beta</p>"), "Two"},
+                                    {"long.xhtml", FixturePage(paragraphs), "Long"}}));
+    const std::string alone = (dir_ / "alone.pdf").string();
+    ASSERT_EQ(Run({book, alone, "--searchable", "--jobs", "1"}).exitCode, 0);
+    const std::string shared = (dir_ / "shared.pdf").string();
+    setenv("QT_LOGGING_RULES", "quillmark.convert=true", 1);
+    const test::CliResult done = Run({book, shared, "--searchable", "--jobs", "2"});
+    unsetenv("QT_LOGGING_RULES");
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_NE(done.err.find("words of row 3 read"), std::string::npos) << done.err;
+    EXPECT_NE(test::CommandOutput("pdftotext '" + shared + "' -").find("word699"), std::string::npos);
+    EXPECT_TRUE(test::ReadFile(shared) == test::ReadFile(alone));
+}
+
 TEST_F(CliConvert, QualityMakesThePicturesSmaller) {
     ASSERT_EQ(Run({QM_SAMPLE_BOOK, (dir_ / "best.jpg").string()}).exitCode, 0);
     const test::CliResult lower = Run({QM_SAMPLE_BOOK, (dir_ / "lower.jpg").string(), "--quality", "80"});

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -280,6 +281,55 @@ TEST(PdfConversion, ASearchablePageWhoseTextCannotBeReadIsNotKeptWithoutIt) {
     EXPECT_FALSE(fs::exists(c.PageFile(3)));
     EXPECT_EQ(result.written, (std::vector<std::string>{c.PageFile(1), c.PageFile(4)}));
     EXPECT_NE(test::ReadFile(PageTextFileName(c.PageFile(1))).find("Call"), std::string::npos);
+}
+
+// A share of a searchable conversion may capture rows whose words another share reads, and read the words of
+// rows another captures: the page of such a row is laid out as its capture lays it out, its words are left beside
+// the page file that capture writes, and it takes no picture, tells of no chapter and moves no progress.
+TEST(PdfConversion, AShareMakesRowsPicturesAndWordsApart) {
+    std::vector<Chapter> book = kBook;
+    book[0].page.textLayout = "W\t10\t20\t30\t12\t0\tCall";
+    // Its words are read elsewhere: never asked for here.
+    book[2].page.textHangs = true;
+    book[3].page.textLayout = "W\t10\t20\t30\t12\t0\tIshmael";
+    Conversion c(book);
+    const std::string pages = c.Out("pages");
+    fs::create_directory(pages);
+    c.converter.options.searchable = true;
+    c.converter.options.rows = {1, 3};
+    c.converter.options.pageFolder = pages;
+    c.converter.options.wordsElsewhere = {3};
+    c.converter.options.wordsOnly = {4};
+    c.dialogs.saveAnswers = {pages + "/share"};
+    std::vector<std::int32_t> told;
+    c.converter.onChapter = [&told](const ChapterStep& step) { told.push_back(step.row); };
+
+    const ConversionResult result = c.converter.Convert(ConversionKind::Pdf);
+
+    EXPECT_TRUE(result.missing.empty());
+    EXPECT_EQ(result.written, (std::vector<std::string>{PageFileName(pages, 1), PageFileName(pages, 3)}));
+    EXPECT_EQ(told, (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(*std::max_element(c.window.progress.begin(), c.window.progress.end()), 2);
+    EXPECT_EQ(c.view.renewals, 0);
+    EXPECT_NE(test::ReadFile(PageTextFileName(PageFileName(pages, 1))).find("Call"), std::string::npos);
+    EXPECT_FALSE(fs::exists(PageTextFileName(PageFileName(pages, 3))));
+    EXPECT_FALSE(fs::exists(PageFileName(pages, 4)));
+    EXPECT_NE(test::ReadFile(PageTextFileName(PageFileName(pages, 4))).find("Ishmael"), std::string::npos);
+
+    // Words that cannot be read name their row missing, here as where the row is captured.
+    Conversion hung(book);
+    fs::create_directory(hung.Out("pages"));
+    hung.converter.options = c.converter.options;
+    hung.converter.options.pageFolder = hung.Out("pages");
+    hung.converter.options.rows = {1};
+    hung.converter.options.wordsElsewhere = {};
+    hung.converter.options.wordsOnly = {3};
+    hung.dialogs.saveAnswers = {hung.Out("pages") + "/share"};
+    const ConversionResult failed = hung.converter.Convert(ConversionKind::Pdf);
+    ASSERT_EQ(failed.missing.size(), 1u);
+    EXPECT_EQ(failed.missing[0].row, 3);
+    EXPECT_EQ(failed.missing[0].reason, "The page did not answer within 10 seconds");
+    EXPECT_EQ(failed.written, std::vector<std::string>{PageFileName(hung.Out("pages"), 1)});
 }
 
 // The chosen name was free when it was chosen: a file that appears there while the book converts (another
