@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 
 #include "book/book_metadata.h"
+#include "book/chapter_facts.h"
 #include "book/file_search.h"
 #include "book/open_book.h"
 #include "cli/batch_convert.h"
@@ -14,6 +15,7 @@
 #include "convert/output_check.h"
 #include "convert/output_names.h"
 #include "view/chapter_display.h"
+#include "view/document_type.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -63,15 +65,24 @@ std::vector<std::vector<std::int32_t>> Shares(const TableOfContents& toc, Conver
     return shares;
 }
 
-// The words of a searchable conversion's rows that another share than the capturing one reads.
+// The words of a searchable conversion's rows that another share than the capturing one reads: none where
+// the shares outnumber the cores (no core is left idle), nor where the book's scripts run (a page loaded twice
+// might not be the same page twice).
 std::vector<WordsHandover> WordsHandovers(const ConvertOptions& options, const OpenedBook& opened,
                                           const std::vector<std::vector<std::int32_t>>& shares) {
-    if (!options.searchable || options.kind != ConversionKind::Pdf) {
+    if (!options.searchable || options.kind != ConversionKind::Pdf || options.scripts ||
+        shares.size() > std::thread::hardware_concurrency()) {
         return {};
     }
     return PlanWordsHandovers(shares, [&opened](std::int32_t row) -> std::uint64_t {
+        const std::string source = ChapterSource(opened.state, opened.toc.Row(row).link.file);
+        const auto facts = opened.state.chapterFacts.find(FactsKey(source));
+        if (DocumentTypeOf(source, facts == opened.state.chapterFacts.end() ? "" : facts->second.mediaType) ==
+            DocumentType::AsItIs) {
+            return 0;
+        }
         std::error_code ec;
-        const std::uintmax_t size = fs::file_size(ChapterSource(opened.state, opened.toc.Row(row).link.file), ec);
+        const std::uintmax_t size = fs::file_size(source, ec);
         return ec ? 0 : size;
     });
 }

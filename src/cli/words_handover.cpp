@@ -1,6 +1,8 @@
 #include "cli/words_handover.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace qm::cli {
@@ -26,10 +28,12 @@ std::vector<WordsHandover> PlanWordsHandovers(const std::vector<std::vector<std:
     if (shares.size() < 2) {
         return handovers;
     }
+    std::map<std::int32_t, double> bytesOf;
     std::vector<double> totals(shares.size(), 0);
     for (std::size_t s = 0; s < shares.size(); ++s) {
         for (const std::int32_t row : shares[s]) {
-            totals[s] += kRowBytes + static_cast<double>(markupBytes(row));
+            const double bytes = bytesOf.emplace(row, static_cast<double>(markupBytes(row))).first->second;
+            totals[s] += kRowBytes + bytes;
         }
     }
     std::set<std::int32_t> handed;
@@ -42,9 +46,9 @@ std::vector<WordsHandover> PlanWordsHandovers(const std::vector<std::vector<std:
             others = s == last || s == first ? others : std::max(others, totals[s]);
         }
         double bestEnd = totals[last] * (1 - kLeastGain);
-        std::int32_t best = 0;
+        std::optional<std::int32_t> best;
         for (const std::int32_t row : shares[last]) {
-            const auto bytes = static_cast<double>(markupBytes(row));
+            const double bytes = bytesOf.at(row);
             const double end = std::max({others, totals[last] - kWordsShare * bytes,
                                          totals[first] + kRowBytes / 2 + kReadElsewhereShare * bytes});
             if (end < bestEnd && !handed.contains(row)) {
@@ -52,14 +56,14 @@ std::vector<WordsHandover> PlanWordsHandovers(const std::vector<std::vector<std:
                 best = row;
             }
         }
-        if (best == 0) {
+        if (!best) {
             return handovers;
         }
-        const auto bytes = static_cast<double>(markupBytes(best));
+        const double bytes = bytesOf.at(*best);
         totals[last] -= kWordsShare * bytes;
         totals[first] += kRowBytes / 2 + kReadElsewhereShare * bytes;
-        handed.insert(best);
-        handovers.push_back({best, last, first});
+        handed.insert(*best);
+        handovers.push_back({*best, last, first});
     }
 }
 

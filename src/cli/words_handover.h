@@ -20,7 +20,8 @@ struct WordsHandover {
 // times: the share left with a long chapter at its end keeps one core busy while the others wait. The share
 // expected to end first is handed the words of a row of the one expected to end last, when the whole ends
 // sooner so by estimate: the one captures the row without its words, the other loads the row again after its
-// own rows and reads them meanwhile.
+// own rows and reads them meanwhile. The estimates hold where each share has a core of its own, and a row that
+// is not a page of markup (a picture, an SVG document) counts as no markup.
 std::vector<WordsHandover> PlanWordsHandovers(const std::vector<std::vector<std::int32_t>>& shares,
                                               const std::function<std::uint64_t(std::int32_t)>& markupBytes);
 

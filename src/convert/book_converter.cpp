@@ -267,7 +267,7 @@ void BookConverter::CaptureChapters(ConversionResult& result) {
     }
     for (const std::int32_t row : options.wordsOnly) {
         ThrowIfCancelled();
-        log::Step step(log::Area::Convert, "words of row " + std::to_string(row) + " read");
+        log::Step step(log::Area::Convert, "words of row " + std::to_string(row));
         ShowAndCapture(row, RowPart::Words, result);
         SettleCaptures(result, false);
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace qm {
 
@@ -46,8 +47,8 @@ void MakeSearchablePdf(ConversionResult& result, const std::string& target, Repl
             GetInfosJPG(page, info.W, info.H, info.CMYK);
             heights.push_back(info.H / result.scale);
         }
-        const SearchablePages pages = ReadSearchablePages(result.written, heights, toc);
-        additions = TextLayerAdditions(heights, pages.layers, pages.outline, TextPdfInfo(metadata));
+        SearchablePages pages = ReadSearchablePages(result.written, heights, toc);
+        additions = TextLayerAdditions(heights, std::move(pages.layers), pages.outline, TextPdfInfo(metadata));
     } catch (const std::exception& error) {
         result.pdfResult = pdfAborted;
         result.pdfCause = error.what();

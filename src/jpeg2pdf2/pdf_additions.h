@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,11 @@ struct PdfAdditions {
     std::string trailer;
     // Page k's additions at index k; pages beyond the list add nothing.
     std::vector<PageAdditions> pages;
-    // The body of each added object, between "N 0 obj" and "endobj": a value, or a dictionary and its stream.
-    std::vector<std::string> objects;
+    // How many objects are added, and the body of each, between "N 0 obj" and "endobj": a value, or a dictionary
+    // and its stream. The bodies may still be in the making while the pictures are written; the writer waits
+    // for them where they go, after the pictures.
+    std::size_t objectCount = 0;
+    std::shared_future<std::vector<std::string>> objects;
 };
 
 // The number of the first added object in a document of `pageCount` pictures: the catalog, the page tree, and

@@ -1,6 +1,7 @@
 #include "jpeg2pdf2/pdf_document.h"
 
 #include <charconv>
+#include <chrono>
 #include <stdexcept>
 #include <string_view>
 
@@ -107,7 +108,7 @@ void WritePdfDocument(PdfSink& sink, const std::vector<std::string>& pages, cons
     const std::uint64_t n = pages.size();
     const PdfAdditions none;
     const PdfAdditions& added = additions != nullptr ? *additions : none;
-    const std::uint64_t objectCount = 3 * n + 2 + added.objects.size();
+    const std::uint64_t objectCount = 3 * n + 2 + added.objectCount;
     DocumentWriter out(sink, pumpMessages, objectCount);
 
     out.Text(additions != nullptr ? added.header : "%PDF-1.2\r\n");
@@ -207,9 +208,19 @@ void WritePdfDocument(PdfSink& sink, const std::vector<std::string>& pages, cons
         out.Pump();
     }
 
-    for (std::uint64_t k = 0; k < added.objects.size(); ++k) {
+    const std::vector<std::string> noObjects;
+    while (added.objects.valid() &&
+           added.objects.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        out.Pump();
+    }
+    const std::vector<std::string>& bodies = added.objects.valid() ? added.objects.get() : noObjects;
+    if (bodies.size() != added.objectCount) {
+        throw std::logic_error("The additions made " + std::to_string(bodies.size()) + " objects of " +
+                               std::to_string(added.objectCount));
+    }
+    for (std::uint64_t k = 0; k < bodies.size(); ++k) {
         out.BeginObject(FirstAddedObject(n) + k);
-        out.Text(added.objects[k]);
+        out.Text(bodies[k]);
         out.Text("\r\nendobj\r\n");
         out.Pump();
     }

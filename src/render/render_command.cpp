@@ -113,6 +113,12 @@ public:
     // Converts the book of `options` into the working folders `folders`; the exit status.
     int Convert(const ConvertOptions& options, const WorkingFolders& folders) {
         const bool share = !options.pageFolder.empty() || !options.rows.empty();
+        if ((!options.wordsElsewhere.empty() || !options.wordsOnly.empty()) &&
+            (options.pageFolder.empty() || !options.searchable)) {
+            // Words read apart from their pictures meet them only in a searchable share's page folder.
+            std::cerr << cli::kConvertUsage;
+            return cli::kUsageError;
+        }
         std::error_code error;
         book_ = std::filesystem::absolute(options.books.front(), error).string();
         const std::string out = std::filesystem::absolute(options.out, error).string();

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -148,6 +149,11 @@ bool RightToLeft(const std::u32string& points) {
     return rightToLeft;
 }
 
+// Whether a word has a place in the layer: some text, in a box with an area.
+bool Drawn(const PlacedWord& word) {
+    return !word.text.empty() && word.width > 0 && word.height > 0;
+}
+
 // The text of a page's layer: the operators that lay each word over its box, the page `pageHeight` points
 // tall. A word's characters fill its box along its line (the font's glyphs scaled across), as tall as the box
 // across it; the font is set again only where the size changes (a line's words share it).
@@ -156,14 +162,14 @@ public:
     LayerText(CharacterCodes& codes, double pageHeight) : codes_(codes), pageHeight_(pageHeight) {}
 
     void Add(const PlacedWord& word) {
+        if (!Drawn(word)) {
+            return;
+        }
         DecodeUtf8(word.text, points_);
         if (RightToLeft(points_)) {
             // Text extractors read a line by where its glyphs stand and turn right-to-left runs back into their
             // logical order, as they are for type set in any PDF: the glyphs stand in the order they are seen.
             std::reverse(points_.begin(), points_.end());
-        }
-        if (points_.empty() || word.width <= 0 || word.height <= 0) {
-            return;
         }
         const double along = word.vertical ? word.height : word.width;
         const double size = word.vertical ? word.width : word.height;
@@ -278,6 +284,7 @@ public:
         return first_ + objects_.size() - 1;
     }
     void Set(std::uint64_t object, std::string body) { objects_[object - first_] = std::move(body); }
+    std::size_t Count() const { return objects_.size(); }
     std::vector<std::string> Take() { return std::move(objects_); }
 
 private:
@@ -298,28 +305,61 @@ std::string LinkAnnotation(const LayerLink& link, std::size_t page, const std::v
     return annotation + "/A << /S /URI /URI " + LiteralString(link.uri) + " >> >>";
 }
 
-// The glyph-less font as a Type 0 font with two-byte codes (Identity-H), as object `font`: every code drawn by
-// the font's second glyph, and turned back into its character by `codes`' map.
-void AddFont(AddedObjects& objects, std::uint64_t font, const CharacterCodes& codes) {
+// The numbers of the glyph-less font's objects: the font and the parts it is made of.
+struct FontObjects {
+    std::uint64_t font = 0;
+    std::uint64_t file = 0;
+    std::uint64_t descriptor = 0;
+    std::uint64_t glyphMap = 0;
+    std::uint64_t cidFont = 0;
+    std::uint64_t toUnicode = 0;
+};
+
+// The glyph-less font as a Type 0 font with two-byte codes (Identity-H): every code drawn by the font's second
+// glyph, and turned back into its character by `codes`' map.
+void SetFont(AddedObjects& objects, const FontObjects& numbers, const CharacterCodes& codes) {
     const std::string program = GlyphlessTrueTypeFont();
-    const std::uint64_t file = objects.Add(Stream("/Length1 " + std::to_string(program.size()), program));
-    const std::uint64_t descriptor = objects.Add(
-        "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [ 0 -200 500 800 ] /ItalicAngle 0 "
-        "/Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 /FontFile2 " +
-        Reference(file) + " >>");
+    objects.Set(numbers.file, Stream("/Length1 " + std::to_string(program.size()), program));
+    objects.Set(numbers.descriptor,
+                "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [ 0 -200 500 800 ] "
+                "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 /FontFile2 " +
+                    Reference(numbers.file) + " >>");
     std::string glyphs;
     for (std::size_t code = 0; code <= codes.Count(); ++code) {
         glyphs += code == 0 ? std::string("\0\0", 2) : std::string("\0\1", 2);
     }
-    const std::uint64_t glyphMap = objects.Add(Stream("", glyphs));
-    const std::uint64_t cidFont =
-        objects.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont "
-                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-                    Reference(descriptor) + " /DW 500 /CIDToGIDMap " + Reference(glyphMap) + " >>");
-    const std::uint64_t toUnicode = objects.Add(Stream("", codes.ToUnicode()));
-    objects.Set(font, "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H "
-                      "/DescendantFonts [ " +
-                          Reference(cidFont) + " ] /ToUnicode " + Reference(toUnicode) + " >>");
+    objects.Set(numbers.glyphMap, Stream("", glyphs));
+    objects.Set(numbers.cidFont,
+                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont "
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                    Reference(numbers.descriptor) + " /DW 500 /CIDToGIDMap " + Reference(numbers.glyphMap) + " >>");
+    objects.Set(numbers.toUnicode, Stream("", codes.ToUnicode()));
+    objects.Set(numbers.font, "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H "
+                              "/DescendantFonts [ " +
+                                  Reference(numbers.cidFont) + " ] /ToUnicode " + Reference(numbers.toUnicode) + " >>");
+}
+
+// The pages' text and the font that draws it, into the objects numbered for them (`contents[k]` page k's
+// content stream, 0 for a page without words): the characters get their codes page after page, and the font
+// maps the codes they got.
+std::vector<std::string> SetLayerObjects(AddedObjects objects, const std::vector<double>& pageHeights,
+                                         const std::vector<PageLayer>& layers,
+                                         const std::vector<std::uint64_t>& contents, const FontObjects& font) {
+    CharacterCodes codes;
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        if (contents[n] == 0) {
+            continue;
+        }
+        LayerText text(codes, pageHeights[n]);
+        for (const PlacedWord& word : layers[n].words) {
+            text.Add(word);
+        }
+        objects.Set(contents[n], Stream("", "q\nBT\n3 Tr\n" + text.Text() + "ET\nQ\n"));
+    }
+    if (font.font != 0) {
+        SetFont(objects, font, codes);
+    }
+    return objects.Take();
 }
 
 // The bookmarks, as the outline's root object. Only the top level is shown, so by the PDF reference's rule the
@@ -368,7 +408,7 @@ void CheckPage(int page, std::size_t pageCount, const std::string& what) {
 
 } // namespace
 
-PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, const std::vector<PageLayer>& layers,
+PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, std::vector<PageLayer> layers,
                                 const std::vector<PlacedOutlineEntry>& outline, const DocumentInfo& info) {
     if (layers.size() > pageHeights.size()) {
         throw std::invalid_argument(std::to_string(layers.size()) + " text layers for " +
@@ -387,19 +427,17 @@ PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, const st
 
     PdfAdditions additions;
     additions.header = "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n";
+    // Every object is numbered here; the pages' text and the font, most of the work, are made on a thread of
+    // their own while the pictures are written.
     AddedObjects objects(FirstAddedObject(pageHeights.size()));
-    std::uint64_t font = 0;
-    CharacterCodes codes;
+    FontObjects font;
+    std::vector<std::uint64_t> contents(layers.size(), 0);
     for (std::size_t n = 0; n < layers.size(); ++n) {
         PageAdditions& page = additions.pages.emplace_back();
-        LayerText text(codes, pageHeights[n]);
-        for (const PlacedWord& word : layers[n].words) {
-            text.Add(word);
-        }
-        if (!text.Text().empty()) {
-            font = font != 0 ? font : objects.Add();
-            page.contents = objects.Add(Stream("", "q\nBT\n3 Tr\n" + text.Text() + "ET\nQ\n"));
-            page.resources = "/Font << " + std::string(kFontName) + " " + Reference(font) + " >>";
+        if (std::any_of(layers[n].words.begin(), layers[n].words.end(), Drawn)) {
+            font.font = font.font != 0 ? font.font : objects.Add();
+            page.contents = contents[n] = objects.Add();
+            page.resources = "/Font << " + std::string(kFontName) + " " + Reference(font.font) + " >>";
         }
         if (!layers[n].links.empty()) {
             page.entries = "/Annots [ ";
@@ -409,8 +447,12 @@ PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, const st
             page.entries += "]";
         }
     }
-    if (font != 0) {
-        AddFont(objects, font, codes);
+    if (font.font != 0) {
+        font.file = objects.Add();
+        font.descriptor = objects.Add();
+        font.glyphMap = objects.Add();
+        font.cidFont = objects.Add();
+        font.toUnicode = objects.Add();
     }
 
     additions.catalog = "/PageLabels << /Nums [ 0 << /S /D >> ] >>";
@@ -433,7 +475,10 @@ PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, const st
         }
     }
     additions.trailer = "/Info " + Reference(objects.Add("<< " + fields + ">>"));
-    additions.objects = objects.Take();
+    additions.objectCount = objects.Count();
+    additions.objects = std::async(std::launch::async, SetLayerObjects, std::move(objects), pageHeights,
+                                   std::move(layers), std::move(contents), font)
+                            .share();
     return additions;
 }
 

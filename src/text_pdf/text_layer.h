@@ -32,11 +32,12 @@ struct PageLayer {
 // glyph-less font that maps each character to its Unicode text, so that viewers find, select and copy the words
 // where the picture shows them; every link as a link annotation (a URI is only opened by the viewer on a click);
 // `outline` as bookmarks, `info` as the document's information and language, and page labels 1, 2, 3... It is a
-// PDF 1.4 document, its streams compressed, and the same inputs give the same bytes.
+// PDF 1.4 document, its streams compressed, and the same inputs give the same bytes. The pages' text, most of
+// the work, is made on a thread of its own, meanwhile the pictures are written.
 //
 // Throws std::invalid_argument when there are more layers than pages or a link or bookmark leads to a page that
 // does not exist.
-PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, const std::vector<PageLayer>& layers,
+PdfAdditions TextLayerAdditions(const std::vector<double>& pageHeights, std::vector<PageLayer> layers,
                                 const std::vector<PlacedOutlineEntry>& outline, const DocumentInfo& info);
 
 } // namespace qm

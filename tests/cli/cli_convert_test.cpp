@@ -518,7 +518,11 @@ TEST_F(CliConvert, AnIdleProcessReadsTheWordsOfALongChapter) {
     const test::CliResult done = Run({book, shared, "--searchable", "--jobs", "2"});
     unsetenv("QT_LOGGING_RULES");
     ASSERT_EQ(done.exitCode, 0) << done.err;
-    EXPECT_NE(done.err.find("words of row 3 read"), std::string::npos) << done.err;
+    // Read by one process: the other captures the chapter without them.
+    EXPECT_NE(done.err.find("words of row 3: "), std::string::npos) << done.err;
+    const std::size_t read = done.err.find("text of long.xhtml saved");
+    EXPECT_NE(read, std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("text of long.xhtml saved", read + 1), std::string::npos) << done.err;
     EXPECT_NE(test::CommandOutput("pdftotext '" + shared + "' -").find("word699"), std::string::npos);
     EXPECT_TRUE(test::ReadFile(shared) == test::ReadFile(alone));
 }

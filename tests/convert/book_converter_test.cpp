@@ -301,6 +301,8 @@ TEST(PdfConversion, AShareMakesRowsPicturesAndWordsApart) {
     c.converter.options.wordsElsewhere = {3};
     c.converter.options.wordsOnly = {4};
     c.dialogs.saveAnswers = {pages + "/share"};
+    // Another process may have read row 3's words already.
+    test::WriteFile(PageTextFileName(PageFileName(pages, 3)), "theirs");
     std::vector<std::int32_t> told;
     c.converter.onChapter = [&told](const ChapterStep& step) { told.push_back(step.row); };
 
@@ -312,7 +314,7 @@ TEST(PdfConversion, AShareMakesRowsPicturesAndWordsApart) {
     EXPECT_EQ(*std::max_element(c.window.progress.begin(), c.window.progress.end()), 2);
     EXPECT_EQ(c.view.renewals, 0);
     EXPECT_NE(test::ReadFile(PageTextFileName(PageFileName(pages, 1))).find("Call"), std::string::npos);
-    EXPECT_FALSE(fs::exists(PageTextFileName(PageFileName(pages, 3))));
+    EXPECT_EQ(test::ReadFile(PageTextFileName(PageFileName(pages, 3))), "theirs");
     EXPECT_FALSE(fs::exists(PageFileName(pages, 4)));
     EXPECT_NE(test::ReadFile(PageTextFileName(PageFileName(pages, 4))).find("Ishmael"), std::string::npos);
 
