@@ -231,7 +231,9 @@ private slots:
                   "من أسطر الصفحة.</p><p dir='rtl' style='text-align:start'>وفي عام 2020 نشرت منظمة الصحة العالمية "
                   "(World Health Organization) تقريرا عن مرض COVID-19 في أكثر من 190 دولة حول العالم كله.</p>"
                   "<p style='text-align:start'>A line of the sailors' songs, שיר הים הגדול, was sung in Hebrew on "
-                  "the deck by the whole crew of the ship that night.</p></body></html>"));
+                  "the deck by the whole crew of the ship that night.</p><div style='display:none'><p>Folded away "
+                  "and never drawn at all.</p></div><p style='display:contents'>Drawn here though its own paragraph "
+                  "has no box.</p><p style='visibility:hidden'>Keeping its room but never seen.</p></body></html>"));
         // Laid out as a conversion lays a page out: 300 pixels wide, without scroll bars.
         browser_->LayOut(300, 600);
         // Every word's boxes, asked of the engine word by word, and the characters on each: a word's boxes on one
@@ -265,9 +267,13 @@ private slots:
                 return merged;
             }
             while ((node = walker.nextNode())) {
-                var vertical = /^vertical/.test(getComputedStyle(node.parentElement).writingMode), re = /\S+/g;
-                while ((m = re.exec(node.data))) {
+                var style = getComputedStyle(node.parentElement), vertical = /^vertical/.test(style.writingMode);
+                var re = /\S+/g;
+                while (style.visibility === 'visible' && (m = re.exec(node.data))) {
                     var lines = boxes(m.index, m.index + m[0].length, vertical), line = 0;
+                    if (!lines.length) {
+                        continue;
+                    }
                     for (var c = m.index; c < m.index + m[0].length; ++c) {
                         var at = boxes(c, c + 1, vertical)[0];
                         if (at && line + 1 < lines.length && !sameLine(lines[line], at, vertical)) {
@@ -305,6 +311,10 @@ private slots:
         };
         const Walk first = walk({});
         const QStringList& placed = first.placed;
+        // Text under an element not shown, or hidden, has no words; text directly in a box-less element has.
+        const QString words = placed.join('\n');
+        QVERIFY(words.contains(" Drawn") && words.contains(" box."));
+        QVERIFY(!words.contains(" Folded") && !words.contains(" drawn") && !words.contains(" seen."));
         QCOMPARE(placed.size(), expected.size());
         for (qsizetype k = 0; k < placed.size(); ++k) {
             const QStringList got = placed[k].split(' ');

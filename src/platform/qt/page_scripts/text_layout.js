@@ -103,7 +103,7 @@
             word(boxes[b], vertical, text.slice(from, end));
         }
     }
-    // One word from its own boxes: one box, or one per line it breaks across.
+    // One word from its own boxes: one box, or one per line it breaks across. Answers whether it has any.
     function wordOf(node, token, vertical) {
         var rects = visibleRects(node, token.start, token.end);
         if (rects.length === 1) {
@@ -111,6 +111,7 @@
         } else if (rects.length > 1) {
             wordByLines(node, token.start, token.end, vertical, rects);
         }
+        return rects.length > 0;
     }
     // Asking the engine for each word's boxes is most of the walk's time. In plain text of one font and one
     // direction, a line's words stand where their widths put them from the line's starting edge, the spaces
@@ -151,15 +152,17 @@
         }
         return width;
     }
-    // What the walk needs of an element's style, read once for all its text: whether it is drawn (hidden text,
-    // or text of an element with display: none, has no place on the page) and its writing mode; what measuring
-    // needs only once some text of the element may be measured.
+    // What the walk needs of an element's style, read once for all its text: whether it is visible and its
+    // writing mode; what measuring needs only once some text of the element may be measured. Whether the text
+    // is drawn at all (not under an element with display: none) its own boxes say: asking the element for its
+    // boxes would cost as much again for every element, and text directly in a display: contents element is
+    // drawn though the element has no box.
     var settings = new Map();
     function settingOf(parent) {
         var setting = settings.get(parent);
         if (!setting) {
             var style = getComputedStyle(parent);
-            setting = {style: style, shown: style.visibility === 'visible' && parent.getClientRects().length > 0,
+            setting = {style: style, shown: style.visibility === 'visible',
                        vertical: /^(vertical|sideways)/.test(style.writingMode), measured: undefined};
             settings.set(parent, setting);
         }
@@ -211,12 +214,16 @@
         if (font.failed >= 3 && font.failed * 4 > font.placed) {
             return 0;
         }
+        // Text the page does not draw (under an element not shown) has no lines and no words.
+        var lines = visibleRects(node, 0, text.length);
+        if (lines.length === 0) {
+            return tokens.length;
+        }
         var sizes = tokens.map(function (token) { return widthOf(setting, font, token); });
         if (sizes.filter(isFinite).length < 3) {
             return 0;
         }
         var space = widthIn(font, ' ');
-        var lines = visibleRects(node, 0, text.length);
         // A line's first word stands at the line's starting edge, unless a space or the end of a word broken at
         // a hyphen or dash comes before it: then its own box says where it starts (`first`). Right to left,
         // lines start at their right edge: the same arithmetic runs on mirrored coordinates (x as -x), turned
@@ -349,27 +356,27 @@
         return t;
     }
     var skipped = {SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, TITLE: 1, HEAD: 1};
-    var walker = d.createTreeWalker(root, NodeFilter.SHOW_TEXT, {
-        acceptNode: function (node) {
-            var parent = node.parentElement;
-            if (!parent || skipped[parent.tagName.toUpperCase()]) {
-                return NodeFilter.FILTER_REJECT;
-            }
-            return NodeFilter.FILTER_ACCEPT;
-        }
-    });
+    var walker = d.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-        var setting = settingOf(node.parentElement);
-        if (!setting.shown) {
-            continue;
-        }
         var tokens = [], tokenPattern = /\S+/g, match;
         while ((match = tokenPattern.exec(node.data)) !== null) {
             tokens.push({start: match.index, end: match.index + match[0].length, text: match[0]});
         }
+        var parent = node.parentElement;
+        if (tokens.length === 0 || !parent || skipped[parent.tagName.toUpperCase()]) {
+            continue;
+        }
+        var setting = settingOf(parent);
+        if (!setting.shown) {
+            continue;
+        }
         var from = setting.vertical ? 0 : measuredWords(node, setting, tokens);
+        // A node whose first word has no box is not drawn at all (under an element with display: none): its
+        // other words are not asked for.
         for (var t = from; t < tokens.length; ++t) {
-            wordOf(node, tokens[t], setting.vertical);
+            if (!wordOf(node, tokens[t], setting.vertical) && t === 0) {
+                break;
+            }
         }
     }
     var links = d.querySelectorAll('a[href], area[href]');
