@@ -191,15 +191,14 @@
     // Words the canvas measures as the page sets them, in the element's direction: of scripts of separate letters
     // left to right; of Hebrew and Arabic letters and punctuation right to left. Other words (and words with
     // digits drawn in numerals the canvas does not draw) have no width here: their lines go word by word, as
-    // text of the other direction inside a line may be reordered.
+    // text of the other direction inside a line may be reordered. `foreignIn` tells whether a text has any such
+    // character (a node's whole text is tested first: most have none, and their words need no test of their own).
     var notSeparateLetters = /[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/;
     var notRightToLeft = new RegExp('[^\\t\\n\\r \\u0590-\\u065f\\u066a-\\u06ef\\u06fa-\\u08ff\\ufb1d-\\ufdff' +
                                     '\\ufe70-\\ufefc.,:;!?\'"()\\[\\]\\xab\\xbb\\u2010-\\u2027\\u2030-\\u205e]');
-    function widthOf(setting, font, token) {
-        var text = token.text;
-        var foreign = setting.direction === 'rtl' ? notRightToLeft.test(text) :
+    function foreignIn(setting, text) {
+        return setting.direction === 'rtl' ? notRightToLeft.test(text) :
             notSeparateLetters.test(text) || (!setting.digitsMeasured && /[0-9]/.test(text));
-        return foreign ? NaN : widthIn(font, text);
     }
     // Places the node's words by their widths line by line. Answers how many words were placed: the rest, when
     // the font's widths have too often disagreed with the page, go word by word.
@@ -219,7 +218,10 @@
         if (lines.length === 0) {
             return tokens.length;
         }
-        var sizes = tokens.map(function (token) { return widthOf(setting, font, token); });
+        var anyForeign = foreignIn(setting, text);
+        var sizes = tokens.map(function (token) {
+            return anyForeign && foreignIn(setting, token.text) ? NaN : widthIn(font, token.text);
+        });
         if (sizes.filter(isFinite).length < 3) {
             return 0;
         }
