@@ -5,8 +5,10 @@ For each book: seconds and bytes of `convert --searchable` beside the plain pict
 the recall of the text layer: the share of the book's characters (outside white space, counted as a multiset over
 the spine's documents, scripts and styles left out) that pdftotext finds in the searchable PDF.
 
-Times are medians of RUNS conversions of each kind, plain and searchable taken in turn, as the machine's own
-load comes and goes.
+Times are medians of RUNS conversions of each kind, plain and searchable taken in turn (which goes first
+alternates), as the machine's own load comes and goes. The ratio is the median of each run's searchable time over
+the plain time beside it, so a slow spell of the machine weighs on both sides of a pair alike; the lowest and
+highest pair's ratio show how far the runs spread.
 
 usage: searchable_report.py [--runs RUNS] QUILLMARK_CLI BOOK.epub...
 """
@@ -72,22 +74,28 @@ def main():
     if args[:1] == ['--runs']:
         runs, args = int(args[1]), args[2:]
     cli, books = args[0], args[1:]
-    print('book | plain s | searchable s | ratio | plain MB | searchable MB | extra % | recall %')
+    print('book | plain s | searchable s | ratio | pairs lowest-highest | plain MB | searchable MB | extra % | recall %')
     with tempfile.TemporaryDirectory() as folder:
         for book in books:
             plain = os.path.join(folder, 'plain.pdf')
             searchable = os.path.join(folder, 'searchable.pdf')
             plain_times, searchable_times = [], []
-            for _ in range(runs):
-                plain_times.append(convert(cli, book, plain))
-                searchable_times.append(convert(cli, book, searchable, '--searchable'))
+            for run in range(runs):
+                if run % 2 == 0:
+                    plain_times.append(convert(cli, book, plain))
+                    searchable_times.append(convert(cli, book, searchable, '--searchable'))
+                else:
+                    searchable_times.append(convert(cli, book, searchable, '--searchable'))
+                    plain_times.append(convert(cli, book, plain))
             plain_s, searchable_s = statistics.median(plain_times), statistics.median(searchable_times)
+            ratios = [s / p for s, p in zip(searchable_times, plain_times)]
             text = subprocess.run(['pdftotext', searchable, '-'], capture_output=True, text=True).stdout
             found = collections.Counter(c for c in text if not c.isspace())
             wanted = book_characters(book)
             recall = 100 * sum(min(n, found[c]) for c, n in wanted.items()) / max(1, sum(wanted.values()))
             plain_mb, searchable_mb = os.path.getsize(plain) / 1e6, os.path.getsize(searchable) / 1e6
-            print(f'{os.path.basename(book)} | {plain_s:.2f} | {searchable_s:.2f} | {searchable_s / plain_s:.2f} | '
+            print(f'{os.path.basename(book)} | {plain_s:.2f} | {searchable_s:.2f} | {statistics.median(ratios):.2f} | '
+                  f'{min(ratios):.2f}-{max(ratios):.2f} | '
                   f'{plain_mb:.1f} | {searchable_mb:.1f} | {100 * (searchable_mb / plain_mb - 1):.1f} | {recall:.2f}',
                   flush=True)
 

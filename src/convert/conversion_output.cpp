@@ -3,6 +3,7 @@
 #include "convert/output_names.h"
 #include "convert/searchable_pages.h"
 #include "convert/text_pdf_outline.h"
+#include "diagnostics/log.h"
 
 #include <filesystem>
 #include <map>
@@ -47,6 +48,7 @@ void MakeSearchablePdf(ConversionResult& result, const std::string& target, Repl
             GetInfosJPG(page, info.W, info.H, info.CMYK);
             heights.push_back(info.H / result.scale);
         }
+        const log::Step step(log::Area::Pdf, "text layer of " + std::to_string(heights.size()) + " pages read");
         SearchablePages pages = ReadSearchablePages(result.written, heights, toc);
         additions = TextLayerAdditions(heights, std::move(pages.layers), pages.outline, TextPdfInfo(metadata));
     } catch (const std::exception& error) {
