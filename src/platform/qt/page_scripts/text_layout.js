@@ -360,12 +360,16 @@
     var skipped = {SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, TITLE: 1, HEAD: 1};
     var walker = d.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+        var parent = node.parentElement;
+        if (!parent || skipped[parent.tagName.toUpperCase()]) {
+            continue;
+        }
         var tokens = [], tokenPattern = /\S+/g, match;
         while ((match = tokenPattern.exec(node.data)) !== null) {
             tokens.push({start: match.index, end: match.index + match[0].length, text: match[0]});
         }
-        var parent = node.parentElement;
-        if (tokens.length === 0 || !parent || skipped[parent.tagName.toUpperCase()]) {
+        // White space between elements is passed over before its element's style is read.
+        if (tokens.length === 0) {
             continue;
         }
         var setting = settingOf(parent);
