@@ -205,7 +205,9 @@ private slots:
     // The text layer's words stand on the boxes the engine gives each word, also where the walk places a
     // line's words from their measured widths: justified lines, an indented first line, words broken at a hyphen
     // or dash, inline emphasis, a raised first letter, numerals in old style, ragged lines in another font, and
-    // a run of vertical writing cut into its lines, and a justified paragraph of Arabic, right to left.
+    // a run of vertical writing cut into its lines, and a justified paragraph of Arabic, right to left. Text
+    // hidden or under an element not shown has no words; text of an element without a box of its own, or after
+    // a word of characters of no width, has its words.
     void textLayoutPlacesEachWordOnItsOwnBox() {
         Load(Page("words.html",
                   "<html><head><meta charset='utf-8'><style>body{margin:0;font:16px serif}"
@@ -233,7 +235,8 @@ private slots:
                   "<p style='text-align:start'>A line of the sailors' songs, שיר הים הגדול, was sung in Hebrew on "
                   "the deck by the whole crew of the ship that night.</p><div style='display:none'><p>Folded away "
                   "and never drawn at all.</p></div><p style='display:contents'>Drawn here though its own paragraph "
-                  "has no box.</p><p style='visibility:hidden'>Keeping its room but never seen.</p></body></html>"));
+                  "has no box.</p><p style='visibility:hidden'>Keeping its room but never seen.</p><p>\u200b Marked "
+                  "here<span style='display:none'>not shown</span></p></body></html>"));
         // Laid out as a conversion lays a page out: 300 pixels wide, without scroll bars.
         browser_->LayOut(300, 600);
         // Every word's boxes, asked of the engine word by word, and the characters on each: a word's boxes on one
@@ -313,8 +316,9 @@ private slots:
         const QStringList& placed = first.placed;
         // Text under an element not shown, or hidden, has no words; text directly in a box-less element has.
         const QString words = placed.join('\n');
-        QVERIFY(words.contains(" Drawn") && words.contains(" box."));
-        QVERIFY(!words.contains(" Folded") && !words.contains(" drawn") && !words.contains(" seen."));
+        QVERIFY(words.contains(" Drawn") && words.contains(" box.") && words.contains(" Marked"));
+        QVERIFY(!words.contains(" Folded") && !words.contains(" drawn") && !words.contains(" seen.") &&
+                !words.contains(" shown"));
         QCOMPARE(placed.size(), expected.size());
         for (qsizetype k = 0; k < placed.size(); ++k) {
             const QStringList got = placed[k].split(' ');

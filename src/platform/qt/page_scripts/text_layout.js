@@ -209,14 +209,14 @@
             (setting.direction !== 'ltr' && setting.direction !== 'rtl')) {
             return 0;
         }
-        var font = fontOf(setting.font);
-        if (font.failed >= 3 && font.failed * 4 > font.placed) {
-            return 0;
-        }
-        // Text the page does not draw (under an element not shown) has no lines and no words.
+        // Text the page does not draw (under an element not shown, or of no size) has no lines and no words.
         var lines = visibleRects(node, 0, text.length);
         if (lines.length === 0) {
             return tokens.length;
+        }
+        var font = fontOf(setting.font);
+        if (font.failed >= 3 && font.failed * 4 > font.placed) {
+            return 0;
         }
         var anyForeign = foreignIn(setting, text);
         var sizes = tokens.map(function (token) {
@@ -377,10 +377,12 @@
             continue;
         }
         var from = setting.vertical ? 0 : measuredWords(node, setting, tokens);
-        // A node whose first word has no box is not drawn at all (under an element with display: none): its
-        // other words are not asked for.
+        // A node whose first word has no box may not be drawn at all (under an element with display: none): then
+        // its other words are not asked for. A word of characters of no width (a direction mark, a zero-width
+        // space) has no box either, and the words after it have theirs.
         for (var t = from; t < tokens.length; ++t) {
-            if (!wordOf(node, tokens[t], setting.vertical) && t === 0) {
+            if (!wordOf(node, tokens[t], setting.vertical) && t === 0 &&
+                visibleRects(node, 0, node.data.length).length === 0) {
                 break;
             }
         }
