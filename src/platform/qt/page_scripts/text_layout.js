@@ -193,8 +193,9 @@
     // digits drawn in numerals the canvas does not draw) have no width here: their lines go word by word, as
     // text of the other direction inside a line may be reordered. `foreignIn` tells whether a text has any such
     // character (a node's whole text is tested first: most have none, and their words need no test of their own).
-    var notSeparateLetters = /[^\t\n\r\x20-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/;
-    var notRightToLeft = new RegExp('[^\\t\\n\\r \\u0590-\\u065f\\u066a-\\u06ef\\u06fa-\\u08ff\\ufb1d-\\ufdff' +
+    // White space of any kind passes, as it lies between words (a no-break space before French punctuation).
+    var notSeparateLetters = /[^\s\x21-\x7e\xa1-\xac\xae-\u058f\u2010-\u2027\u2030-\u205e]/;
+    var notRightToLeft = new RegExp('[^\\s\\u0590-\\u065f\\u066a-\\u06ef\\u06fa-\\u08ff\\ufb1d-\\ufdff' +
                                     '\\ufe70-\\ufefc.,:;!?\'"()\\[\\]\\xab\\xbb\\u2010-\\u2027\\u2030-\\u205e]');
     function foreignIn(setting, text) {
         return setting.direction === 'rtl' ? notRightToLeft.test(text) :
